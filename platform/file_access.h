@@ -1,0 +1,56 @@
+// File access with the arguments and results of the Win32 file functions, implemented on the host.
+// Every handle may refer to a disk file or to a memory file (platform/memory_files.h).
+#pragma once
+#include <cstdint>
+
+struct MemoryFile;
+
+// One open file. Heap block owned by the file layer; callers only pass the pointer around.
+struct FileHandle {
+  int32_t dosHandle;     // host descriptor (0 for a memory file, closed mode: none)
+  char* path;            // owned; non-null only in closed mode
+  uint32_t savedPos;     // closed mode: position to restore; memory file: current position
+  MemoryFile* memFile;   // null for disk files
+};
+
+// The invalid handle: every operation given it fails at once.
+inline FileHandle* const INVALID_FILE_HANDLE = reinterpret_cast<FileHandle*>(static_cast<intptr_t>(-1));
+
+// Access, share and disposition values, as the Win32 functions take them.
+constexpr uint32_t ACCESS_READ = 0x80000000u;
+constexpr uint32_t ACCESS_WRITE = 0x40000000u;
+constexpr uint32_t SHARE_READ = 1, SHARE_WRITE = 2, SHARE_READ_WRITE = 3;
+constexpr uint32_t CREATE_NEW_FILE = 1, CREATE_ALWAYS_FILE = 2, OPEN_EXISTING_FILE = 3,
+                   OPEN_ALWAYS_FILE = 4, TRUNCATE_EXISTING_FILE = 5;
+constexpr uint32_t SEEK_FROM_BEGIN = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2;
+
+// DOS attribute bits.
+constexpr uint32_t ATTR_READONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04, ATTR_VOLUME = 0x08,
+                   ATTR_DIRECTORY = 0x10, ATTR_ARCHIVE = 0x20;
+
+// Returns a handle, or INVALID_FILE_HANDLE (stack nearly exhausted, open refused).
+FileHandle* FileCreate(const char* path, uint32_t access, uint32_t shareMode, void* security,
+                       uint32_t disposition, uint32_t flags, void* templateFile);
+// Returns the host descriptor or -1.
+int DosOpen(const char* path, uint32_t access, uint32_t shareMode, uint32_t disposition);
+// Return 1 or 0; *count receives the bytes moved.
+int FileRead(FileHandle* h, void* buffer, uint32_t length, uint32_t* count, void* overlapped);
+int FileWrite(FileHandle* h, const void* buffer, uint32_t length, uint32_t* count, void* overlapped);
+// Returns the new position (extends a disk file with 0x30 bytes when seeking past its end).
+uint32_t FileSeek(FileHandle* h, int32_t distance, int32_t* high, uint32_t method);
+int FileSetEnd(FileHandle* h);
+// Returns the size, 0 on error; *high is set to 0 when given.
+uint32_t FileSize(FileHandle* h, uint32_t* high);
+int FileClose(FileHandle* h);
+int FileDelete(const char* path);
+int FileMove(const char* oldPath, const char* newPath);
+// Returns the attribute bits, 0 on error (and while any memory file is registered).
+uint32_t FileGetAttributes(const char* path);
+int FileSetAttributes(const char* path, uint32_t attributes);
+// Returns the length of the full DOS path; *filePart points at the name after the last "\".
+uint32_t FullPathName(const char* name, uint32_t bufferLength, char* buffer, char** filePart);
+int DiskFreeSpace(const char* rootPath, uint32_t* sectorsPerCluster, uint32_t* bytesPerSector,
+                  uint32_t* freeClusters, uint32_t* totalClusters);
+int IsNtSystem();
+// Number of host descriptors currently open through DosOpen (bookkeeping).
+int OpenHandleCount();
