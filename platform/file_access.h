@@ -33,10 +33,13 @@ FileHandle* FileCreate(const char* path, uint32_t access, uint32_t shareMode, vo
                        uint32_t disposition, uint32_t flags, void* templateFile);
 // Returns the host descriptor or -1.
 int DosOpen(const char* path, uint32_t access, uint32_t shareMode, uint32_t disposition);
+// Closes a descriptor from DosOpen. Returns 1 or 0.
+int DosClose(int handle);
 // Return 1 or 0; *count receives the bytes moved.
 int FileRead(FileHandle* h, void* buffer, uint32_t length, uint32_t* count, void* overlapped);
 int FileWrite(FileHandle* h, const void* buffer, uint32_t length, uint32_t* count, void* overlapped);
-// Returns the new position (extends a disk file with 0x30 bytes when seeking past its end).
+// Returns the new position (extends a disk file with 0x30 bytes when seeking past its end),
+// FILE_SEEK_FAILED for a bad handle, a bad method, a negative target or a failed extension.
 uint32_t FileSeek(FileHandle* h, int32_t distance, int32_t* high, uint32_t method);
 int FileSetEnd(FileHandle* h);
 // Returns the size, 0 on error; *high is set to 0 when given.
@@ -54,3 +57,14 @@ int DiskFreeSpace(const char* rootPath, uint32_t* sectorsPerCluster, uint32_t* b
 int IsNtSystem();
 // Number of host descriptors currently open through DosOpen (bookkeeping).
 int OpenHandleCount();
+
+// Handles whose DOS number is above this are kept closed between operations ("closed mode").
+constexpr int32_t CLOSED_MODE_HANDLE_LIMIT = 18;
+// FileCreate refuses to open when less stack than this is left.
+constexpr uint32_t FILE_STACK_RESERVE = 4096;
+// Largest piece moved by one host read or write.
+constexpr uint32_t FILE_CHUNK_SIZE = 32768;
+// Failure result of FileSeek.
+constexpr uint32_t FILE_SEEK_FAILED = 0xFFFFFFFFu;
+// Bytes of stack left below the caller, measured against the bounds of the calling thread's stack.
+uint32_t StackBytesLeft();

@@ -1,0 +1,17 @@
+// The DOS keyboard services of the host: key status and key input without echo.
+// Keys come from standard input: a terminal is read raw (no echo, no Enter needed), a pipe or a
+// file byte by byte. When the input has ended every key read answers Esc, so that no wait for a
+// key can last forever.
+#pragma once
+
+constexpr int kKeyEsc = 0x1B;
+constexpr int kKeyEnter = 0x0D;
+
+// DOS key status: nonzero when a key can be read without waiting. Once the input has ended it
+// answers 0 (nothing was pressed); the reads answer Esc.
+int DosKeyWaiting();
+// DOS key input without echo: the next key, waiting for it. A line feed (the Enter of a pipe) is
+// answered as 0x0D; at the end of the input the answer is 0x1B.
+int DosReadKey();
+// Forgets a key looked at by DosKeyWaiting and the end of the input (tests, after new sinks).
+void KeyboardReset();
