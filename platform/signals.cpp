@@ -1,0 +1,106 @@
+// Signal handling of the host: the Ctrl-Break callback on SIGINT and terminal restore on every way out.
+#include "platform/signals.h"
+
+#include "platform/terminal.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+void (*volatile breakHandler)() = nullptr;
+bool restoreInstalled = false;
+bool sigintInstalled = false;
+
+// Signals that end the process: the terminal is restored, then the signal does what it did before.
+const int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+
+void Reraise(int sig) {
+  signal(sig, SIG_DFL);
+  raise(sig);
+}
+
+void OnFatal(int sig) {
+  int saved = errno;
+  TerminalRestore();
+  Reraise(sig);
+  errno = saved;
+}
+
+void OnInterrupt(int sig) {
+  void (*handler)() = breakHandler;
+  if (handler) {
+    int saved = errno;
+    handler();
+    errno = saved;
+    return;
+  }
+  OnFatal(sig);
+}
+
+void OnStop(int) {
+  int saved = errno;
+  TerminalRestore();
+  // Stop for real; SIGCONT takes the terminal back and re-arms this handler.
+  signal(SIGTSTP, SIG_DFL);
+  raise(SIGTSTP);
+  errno = saved;
+}
+
+void OnContinue(int);
+
+void Install(int sig, void (*fn)(int)) {
+  struct sigaction sa;
+  memset(&sa, 0, sizeof sa);
+  sa.sa_handler = fn;
+  sigemptyset(&sa.sa_mask);
+  // Restarting keeps a key read waiting across Ctrl-Break, as the DOS read does.
+  sa.sa_flags = SA_RESTART;
+  sigaction(sig, &sa, nullptr);
+}
+
+// Installs fn for sig only when nobody else took the signal: a handler of another part stays in place.
+void InstallIfDefault(int sig, void (*fn)(int)) {
+  struct sigaction old;
+  if (sigaction(sig, nullptr, &old) != 0) return;
+  if (old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO)) return;
+  Install(sig, fn);
+}
+
+void OnContinue(int) {
+  int saved = errno;
+  TerminalReapply();
+  Install(SIGTSTP, OnStop);
+  errno = saved;
+}
+
+void RestoreAtExit() { TerminalRestore(); }
+
+void InstallInterrupt() {
+  if (sigintInstalled) return;
+  sigintInstalled = true;
+  Install(SIGINT, OnInterrupt);
+}
+
+}  // namespace
+
+void SetBreakHandler(void (*handler)()) {
+  breakHandler = handler;
+  InstallInterrupt();
+}
+
+void InstallTerminalRestore() {
+  if (restoreInstalled) return;
+  restoreInstalled = true;
+  atexit(RestoreAtExit);
+  for (int sig : kFatalSignals) InstallIfDefault(sig, OnFatal);
+  InstallIfDefault(SIGTSTP, OnStop);
+  InstallIfDefault(SIGCONT, OnContinue);
+  // SIGINT ends the process through OnFatal until a break handler is set; an ignored SIGINT
+  // (a background job) stays ignored.
+  struct sigaction old;
+  if (sigaction(SIGINT, nullptr, &old) == 0 && old.sa_handler == SIG_DFL) InstallInterrupt();
+}

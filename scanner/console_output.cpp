@@ -1,0 +1,212 @@
+// The scanner's output channels, keyboard reads, cursor switching and prompts.
+#include "scanner/console_output.h"
+
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "scanner/run_state.h"
+#include "settings/localised_text.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// Standard-output texts are formatted into a block of the size of the DOS transfer buffer;
+// one byte is kept for the terminator.
+constexpr size_t kTransferBufferSize = 65536;
+constexpr unsigned kMsgPressAnyKey = 0x9414;
+constexpr uint16_t kCursorHiddenBit = 0x2000;
+// ColorText starts a new line before a character would land in the 80th column.
+constexpr int kLastColourColumn = 78;
+
+// Console state of the scanner itself, above the platform's screen and keyboard.
+struct ConsoleOutputState {
+  int pushedKey = 0;                 // returned by the next ReadKey; 0 = none
+  bool cursorShapeSaved = false;     // the shape below was read from the BIOS
+  uint16_t savedCursorShape = 0;     // the shape found the first time the cursor was switched
+  uint8_t normalAttribute = kNormalAttribute;
+};
+
+ConsoleOutputState console;
+
+char transferBuffer[kTransferBufferSize];
+
+std::string FormatToString(const char* format, va_list args) {
+  va_list copy;
+  va_copy(copy, args);
+  char small[512];
+  int n = vsnprintf(small, sizeof small, format, copy);
+  va_end(copy);
+  if (n < 0) return std::string();
+  if (static_cast<size_t>(n) < sizeof small) return std::string(small, n);
+  std::string text(static_cast<size_t>(n) + 1, '\0');
+  vsnprintf(&text[0], text.size(), format, args);
+  text.resize(static_cast<size_t>(n));
+  return text;
+}
+
+// Writes a carriage return and line feed through the fast console output.
+void NewLine() {
+  FastConsoleChar('\n');
+  FastConsoleChar('\r');
+}
+
+int AnswerForKey(int key) {
+  switch (key) {
+    case 'Y':
+    case 'y':
+      return ANSWER_YES;
+    case 'N':
+    case 'n':
+      return ANSWER_NO;
+    case 'C':
+    case 'c':
+      return ANSWER_CANCEL;
+    case 'O':
+    case 'o':
+    case 0x0D:
+      return ANSWER_OK;
+    default:
+      return ANSWER_OTHER;
+  }
+}
+
+}  // namespace
+
+void PrintOut(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  vsnprintf(transferBuffer, sizeof transferBuffer, format, args);
+  va_end(args);
+  DosDisplayString(transferBuffer);
+}
+
+void PrintStream(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatToString(format, args);
+  va_end(args);
+  DosWriteStdout(text.data(), static_cast<uint32_t>(text.size()));
+}
+
+void ConsoleText(const char* text) {
+  if (!text || !*text) return;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\t') {
+      int blanks = 8 - BiosCursorColumn() % 8;
+      while (blanks-- > 0) FastConsoleChar(' ');
+    } else if (*p == '\n') {
+      FastConsoleChar('\r');
+      FastConsoleChar('\n');
+    } else {
+      FastConsoleChar(*p);
+    }
+  }
+  ConsoleFlush();
+}
+
+void ConsoleChar(int c) {
+  DosDirectOutput(static_cast<char>(c));
+  ConsoleFlush();
+}
+
+void ConsolePrintf(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::string text = FormatToString(format, args);
+  va_end(args);
+  for (char c : text) DosDirectOutput(c);
+  ConsoleFlush();
+}
+
+void ColorText(const char* text, uint8_t attribute) {
+  if (!text) return;
+  const uint8_t normal = console.normalAttribute;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '\r') {
+      FastConsoleChar('\r');
+      BiosPutCell(' ', normal);
+    } else if (*p == '\n') {
+      // The blank before the line end is left out when it would fall into the 80th column.
+      if (BiosCursorColumn() <= kLastColourColumn) BiosPutCell(' ', normal);
+      NewLine();
+      BiosPutCell(' ', normal);
+    } else {
+      // The continuation bytes of a UTF-8 character stay with the character they belong to.
+      bool continuation = (static_cast<unsigned char>(*p) & 0xC0) == 0x80;
+      if (!continuation && BiosCursorColumn() > kLastColourColumn) NewLine();
+      BiosPutCell(*p, attribute);
+    }
+  }
+  ConsoleFlush();
+}
+
+void RecordNormalAttribute() { console.normalAttribute = BiosReadAttribute(); }
+
+uint8_t NormalAttribute() { return console.normalAttribute; }
+
+int KeyWaiting() { return console.pushedKey != 0 || DosKeyWaiting() ? 1 : 0; }
+
+int ReadKey() {
+  if (console.pushedKey != 0) {
+    int key = console.pushedKey;
+    console.pushedKey = 0;
+    return key;
+  }
+  return DosReadKey();
+}
+
+void PushBackKey(int key) { console.pushedKey = key; }
+
+void ShowCursor(int on) {
+  if (!console.cursorShapeSaved) {
+    console.savedCursorShape = BiosGetCursorShape();
+    console.cursorShapeSaved = true;
+  }
+  BiosSetCursorShape(on ? console.savedCursorShape : console.savedCursorShape | kCursorHiddenBit);
+}
+
+int Ask(const char* text, int style, int skip) {
+  ShowCursor(1);
+  PrintOut("\n%s", text ? text : "");
+  switch (style) {
+    case ASK_NOTICE:
+      ConsoleText("\n\n");
+      ConsoleText(LocText(kMsgPressAnyKey, "Press any key"));
+      break;
+    case ASK_OK_CANCEL:
+      ConsoleText(" [Ok/Cancel]");
+      break;
+    case ASK_YES_NO:
+      ConsoleText(" [Yes/No]");
+      break;
+    default:
+      break;
+  }
+  int answer;
+  if (skip == 1) {
+    answer = style == ASK_YES_NO ? ANSWER_YES : ANSWER_OK;
+  } else {
+    answer = AnswerForKey(ReadKey());
+  }
+  ShowCursor(0);
+  ConsoleChar('\r');
+  ConsoleChar('\n');
+  return answer;
+}
+
+void Notify(const char* text, int wait) {
+  PrintOut("\n%s\n", text ? text : "");
+  if (wait && !gRun.options.SkipDialogs) {
+    PrintOut("%s\n", LocText(kMsgPressAnyKey, "Press any key"));
+    ReadKey();
+  }
+}
+
+void ConsoleOutputReset() {
+  console = ConsoleOutputState();
+  ConsoleReset();
+  KeyboardReset();
+}
