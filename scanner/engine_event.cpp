@@ -1,0 +1,399 @@
+// The engine event handler: one function that turns every engine report into console lines, report
+// lines, statistics and answers.
+#include "scanner/engine_event.h"
+
+#include <cassert>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "engine/engine.h"
+#include "engine/engine_events.h"
+#include "engine/scan_object.h"
+#include "platform/file_access.h"
+#include "platform/keyboard.h"
+#include "platform/signature.h"
+#include "scanner/actions.h"
+#include "scanner/console_output.h"
+#include "scanner/report_file.h"
+#include "scanner/run_state.h"
+#include "scanner/statistics.h"
+#include "settings/localised_text.h"
+// The settings' InfectedAction codes and the engine's Mode action bits share their names; this file
+// needs neither, so the settings' ones are renamed on the way in to keep both headers usable here.
+#define ACTION_REPORT SETTINGS_ACTION_REPORT
+#define ACTION_DISINFECT SETTINGS_ACTION_DISINFECT
+#define ACTION_DELETE SETTINGS_ACTION_DELETE
+#include "settings/settings.h"
+#undef ACTION_REPORT
+#undef ACTION_DISINFECT
+#undef ACTION_DELETE
+
+BaseFigures gBaseFigures;
+
+namespace {
+
+constexpr size_t kResultNameColumns = 54;   // a console result name never takes more columns
+constexpr size_t kProgressNameLimit = 49;   // progress names longer than this are shortened
+constexpr size_t kShortHead = 24, kShortTail = 25;
+constexpr int kPollEvery = 100;             // keep-alive calls between two keyboard polls
+constexpr int kSpinEvery = 30;              // keep-alive calls between two spinner steps
+constexpr const char kSpinner[4] = {'|', '/', '-', '\\'};
+
+// State the handler keeps between calls.
+struct EventState {
+  int pollCount = 0;                             // 0..kPollEvery
+  int spinCount = 0;                             // 0..kSpinEvery
+  int spinPos = 0;                               // 0..3
+  int fixupErrors = 0;                           // numbers the FIXUPP lines
+  FileHandle* virusListFile = nullptr;           // null or invalid: the console
+  const uint8_t* const* verifyKeys = nullptr;
+  int verifyKeyCount = 0;
+};
+EventState gState;
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list copy;
+  va_copy(copy, args);
+  int needed = std::vsnprintf(nullptr, 0, format, copy);
+  va_end(copy);
+  std::string out;
+  if (needed > 0) {
+    out.resize(static_cast<size_t>(needed) + 1);
+    std::vsnprintf(&out[0], out.size(), format, args);
+    out.resize(static_cast<size_t>(needed));
+  }
+  va_end(args);
+  return out;
+}
+
+std::string Shorten(const char* name, size_t keepBelowOrEqual) {
+  size_t len = std::strlen(name);
+  if (len <= keepBelowOrEqual) return std::string(name, len);
+  std::string out(name, kShortHead);
+  out += " ... ";
+  out.append(name + len - kShortTail, kShortTail);
+  return out;
+}
+
+// The display text of a names-block entry.
+std::string RecordName(const char* entry) {
+  char buffer[OBJECT_NAME_SIZE];
+  buffer[0] = '\0';
+  GetRecordName(buffer, entry);
+  buffer[sizeof buffer - 1] = '\0';
+  return buffer;
+}
+
+// A result line whose message is a localised pattern filled with a record name.
+void NamedLineText(ScanObject* object, const char* pattern, const char* entry, uint8_t attribute) {
+  std::string message = Format(pattern, RecordName(entry).c_str());
+  ReportObjectLine(object, message.c_str(), attribute, 1);
+}
+
+void NamedLine(ScanObject* object, unsigned number, const char* pattern, const char* entry, uint8_t attribute) {
+  NamedLineText(object, LocText(number, pattern), entry, attribute);
+}
+
+void PlainLine(ScanObject* object, unsigned number, const char* text) {
+  ReportObjectLine(object, LocText(number, text), NormalAttribute(), 1);
+}
+
+uint32_t ShowBits() { return gSettings.ShowMask; }
+
+// Esc on any call offers to cancel; other keys are read and dropped so that a stale key cannot
+// answer a later question. With NoAbort the key is read and ignored.
+void PollForCancel(const char* lineEnd) {
+  if (!KeyWaiting()) return;
+  int key = ReadKey();
+  if (key == kKeyEsc && !gRun.options.NoAbort && gRun.ScanActive == 1) AskCancelScan(lineEnd);
+}
+
+// The keep-alive step: a keyboard poll every 101st call and a spinner step every 31st.
+void KeepAlive() {
+  if (++gState.pollCount > kPollEvery) {
+    gState.pollCount = 0;
+    PollForCancel("\r\n");
+  }
+  if (++gState.spinCount > kSpinEvery) {
+    gState.spinCount = 0;
+    ConsoleChar('\b');
+    ConsoleChar(kSpinner[gState.spinPos]);
+    gState.spinPos = (gState.spinPos + 1) % 4;
+  }
+}
+
+void ProgressLine(const char* name) {
+  ConsoleChar('\r');
+  ConsoleText(std::string(kResultNameColumns, ' ').c_str());
+  ConsoleChar('\r');
+  ConsoleText((ShortProgressName(name) + "  ").c_str());
+}
+
+void LoadProgress(const BaseLoadStats* stats) {
+  gBaseFigures.names = stats->Names;
+  gBaseFigures.records = stats->Records;
+  gBaseFigures.newestYear = stats->NewestYear;
+  gBaseFigures.newestMonth = stats->NewestMonth;
+  gBaseFigures.newestDay = stats->NewestDay;
+  for (int i = 0; i < RECORD_TYPE_COUNT; ++i) gBaseFigures.perType[i] = stats->PerType[i];
+  gBaseFigures.currentPath = stats->CurrentPath ? stats->CurrentPath : "";
+  if (stats->CurrentSize == 0 || gRun.options.VirusList) return;
+  ConsoleChar('\r');
+  ConsoleText(std::string(75, ' ').c_str());
+  ConsoleChar('\r');
+  // 64-bit product: a base above 42 MB would overflow the percentage in 32 bits.
+  int percent = static_cast<int>(static_cast<uint64_t>(stats->CurrentRead) * 100u / stats->CurrentSize);
+  PrintOut(LocText(0x932E, "Loading %s %d%%"), gBaseFigures.currentPath.c_str(), percent);
+}
+
+void VirusListLine(const char* line) {
+  std::string text = gBaseFigures.currentPath + "\t" + RecordName(line);
+  if (gState.virusListFile != nullptr && gState.virusListFile != INVALID_FILE_HANDLE) {
+    text += "\r\n";
+    uint32_t count = 0;
+    FileWrite(gState.virusListFile, text.data(), static_cast<uint32_t>(text.size()), &count, nullptr);
+    return;
+  }
+  ConsoleText(text.c_str());
+  ConsoleChar('\r');
+  ConsoleChar('\n');
+}
+
+int Notice(const std::string& text) { return Ask(text.c_str(), ASK_NOTICE, gRun.options.SkipDialogs); }
+
+const char* Text(void* arg) { return arg ? static_cast<const char*>(arg) : ""; }
+
+void OnWarning(ScanObject* object) {
+  const ScanLocation* loc = gSettings.CurrentLocation;
+  if (loc == nullptr || !loc->Warnings) return;
+  if (ShowBits() & ShowWarning) {
+    PlaySound(SOUND_WARNING);
+    NamedLine(object, 0x933B, "warning: %s", object->Warning_Name, DetectionAttribute());
+  }
+  CountStatistic(STAT_WARNINGS);
+  if (gSettings.Suspicious.Copy) CopyObject(object->Object_Name, gSettings.Suspicious.Folder, object->Archive_Level);
+}
+
+void OnSuspicion(ScanObject* object) {
+  if (ShowBits() & ShowSuspision) {
+    PlaySound(SOUND_WARNING);
+    NamedLine(object, 0x933C, "suspicion: %s", object->Suspicion_Name, DetectionAttribute());
+  }
+  CountStatistic(STAT_SUSPICIOUS);
+  if (gSettings.Suspicious.Copy) CopyObject(object->Object_Name, gSettings.Suspicious.Folder, object->Archive_Level);
+}
+
+void OnPacked(ScanObject* object) {
+  if (ShowBits() & ShowPack) {
+    // The packer line must not take the place of the object's own final line ("ok." and the like):
+    // the reported mark is put back as it was before this line.
+    uint32_t reportedBefore = object->RFlags & RF_REPORTED;
+    if (object->RFlags & RF_ENCRYPTED)
+      NamedLineText(object, "encrypted by: %s", object->Virus_Name, NormalAttribute());
+    else
+      NamedLine(object, 0x9339, "packed: %s", object->Virus_Name, NormalAttribute());
+    object->RFlags = (object->RFlags & ~RF_REPORTED) | reportedBefore;
+  }
+  object->RFlags &= ~RF_ENCRYPTED;
+  if (object->Packed_Level == 0) CountStatistic(STAT_PACKED);
+}
+
+void OnArchive(ScanObject* object) {
+  if (ShowBits() & ShowPack) NamedLine(object, 0x933A, "archive: %s", object->Virus_Name, NormalAttribute());
+  CountStatistic(STAT_ARCHIVES);
+}
+
+// The final result of an object.
+// Returns: ScanActive (0 tells the engine the scan is over); 0 for an object that was not scanned.
+int OnObjectDone(ScanObject* object) {
+  uint32_t flags = object->RFlags;
+  if (flags & RF_INTERFACE_FAULT) PlainLine(object, 0x932F, "intrface fault.");
+  if (flags & RF_KERNEL_FAULT) PlainLine(object, 0x9330, "kernel fault.");
+  if (object->Open_File == nullptr && object->Entry_Index == 0) AddScannedKilobytes(object->Size / 1024 + 1);
+  if (flags & RF_NOT_SCANNED) return 0;
+
+  if (object->Object_Type == OBJECT_FILE && object->Packed_Level == 0) CountStatistic(STAT_FILES);
+  if ((object->Object_Type & 0x10) && !(object->RFlags & RF_REPORTED)) CountStatistic(STAT_SECTOR_OBJECTS);
+
+  if (flags & RF_CANT_OPEN) {
+    if (ShowBits() & ShowOk) ReportObjectLine(object, "I/O error (can't open file).", NormalAttribute(), 1);
+    return gRun.ScanActive;
+  }
+  if (flags & RF_DISK_FULL) PlainLine(object, 0x93AE, "disk out of space.");
+  if ((flags & RF_CORRUPTED) && !(object->RFlags & RF_REPORTED)) {
+    CountStatistic(STAT_CORRUPTED);
+    if (gSettings.Corrupted.Copy) CopyObject(object->Object_Name, gSettings.Corrupted.Folder, object->Archive_Level);
+    if (ShowBits() & ShowCorrupted) PlainLine(object, 0x9331, "corrupted.");
+  }
+  if (flags & RF_IO_ERROR) {
+    CountStatistic(STAT_IO_ERRORS);
+    PlainLine(object, 0x9332, "I/O error.");
+  }
+  if ((flags & RF_PASSWORD) && (ShowBits() & ShowPassworded)) PlainLine(object, 0x93AF, "password protected.");
+  if (!(object->RFlags & RF_REPORTED) && (ShowBits() & ShowOk) && !gRun.SelfScan)
+    ReportObjectLine(object, LocText(0x9335, "ok."), NormalAttribute(), 0);
+  if (gRun.SelfScan && (object->RFlags & RF_INFECTED)) {
+    SetStopFlag(1);
+    gRun.ScanActive = 0;
+    gRun.ExitCode = 7;
+  }
+  return gRun.ScanActive;
+}
+
+// Events whose argument is a ScanObject.
+// Returns: the answer of the code.
+int OnObjectEvent(int code, ScanObject* object) {
+  switch (code) {
+    case EV_ASK_ACTION: return OnAskAction(object);
+    case EV_CURE_IMPOSSIBLE: return OnCureImpossible(object);
+    case EV_OBJECT_DONE: return OnObjectDone(object);
+    case EV_INFECTED: NamedLine(object, 0x9338, "infected: %s", object->Virus_Name, DetectionAttribute()); return 0;
+    case EV_DISINFECTED:
+      NamedLine(object, 0x9336, "disinfected: %s", object->Virus_Name, DetectionAttribute());
+      CountStatistic(STAT_DISINFECTED);
+      return 0;
+    case EV_WARNING: OnWarning(object); return 0;
+    case EV_SUSPICION: OnSuspicion(object); return 0;
+    case EV_PACKED: OnPacked(object); return 0;
+    case EV_ARCHIVE: OnArchive(object); return 0;
+    case EV_DELETED:
+      NamedLine(object, 0x9337, "deleted: %s", object->Virus_Name, DetectionAttribute());
+      CountStatistic(STAT_DELETED);
+      return 0;
+    case EV_UNKNOWN_FORMAT:
+      if (ShowBits() & ShowUnknown)
+        NamedLine(object, 0x933D, "%s: unknown format.", object->Virus_Name, NormalAttribute());
+      return 0;
+    case EV_CURE_FAILED:
+      NamedLine(object, 0x9333, "disinfection failed: %s", object->Virus_Name, DetectionAttribute());
+      return 0;
+    default: return 0;
+  }
+}
+
+bool TakesScanObject(int code) {
+  return code == EV_ASK_ACTION || code == EV_CURE_IMPOSSIBLE || (code >= EV_OBJECT_DONE && code <= EV_CURE_FAILED);
+}
+
+}  // namespace
+
+uint8_t DetectionAttribute() { return gSettings.Color == 1 ? kDetectionAttributeColor : kDetectionAttributePlain; }
+
+std::string ShortResultName(const char* name) {
+  if (name == nullptr) return std::string();
+  if (gSettings.LongStrings == 1) return name;
+  return Shorten(name, kResultNameColumns - 1);
+}
+
+std::string ShortProgressName(const char* name) { return name ? Shorten(name, kProgressNameLimit) : std::string(); }
+
+void PlaySound(int kind) {
+  if (gSettings.Sound != 1) return;
+  (void)kind;  // both tones are the terminal bell on this host
+  ConsoleChar('\a');
+}
+
+void SetVirusListFile(FileHandle* file) { gState.virusListFile = file; }
+
+void SetVerifyKeys(const uint8_t* const* keys, int count) {
+  gState.verifyKeys = keys;
+  gState.verifyKeyCount = keys ? count : 0;
+}
+
+void ResetEventState() { gState = EventState(); }
+
+void AskCancelScan(const char* lineEnd) {
+  ConsoleText("\n");
+  ConsoleText(LocText(0x932C, "Cancel scan process?"));
+  ConsoleText(" (Yes/No)");
+  ShowCursor(1);
+  int key = ReadKey();
+  ConsolePrintf("%s", lineEnd);
+  ShowCursor(0);
+  if (key != 'Y' && key != 'y') return;
+  gRun.ExitCode = 1;
+  gRun.ScanActive = 0;
+  gSettings.ShowMask &= ~ShowOk;
+  SetStopFlag(1);
+}
+
+void ReportObjectLine(ScanObject* object, const char* message, uint8_t attribute, int force) {
+  assert(object != nullptr);
+  if (!force && (object->RFlags & RF_REPORTED)) return;
+  object->RFlags |= RF_REPORTED;
+  ConsoleChar('\r');
+  // Object_Name is a fixed field: never read past it even if the engine left it unterminated.
+  std::string name(object->Object_Name, strnlen(object->Object_Name, OBJECT_NAME_SIZE));
+  bool toReport = gSettings.Report && ReportIsOpen();
+  if (object->Entry_Index != 0) {
+    std::string head = Format(LocText(0x932D, "%s  Entry #%d\t"), name.c_str(), static_cast<int>(object->Entry_Index));
+    PrintOut("%s", head.c_str());
+    ConsoleText("\t");
+    if (toReport) ReportWrite(head.c_str());
+  } else {
+    ConsoleText((ShortResultName(name.c_str()) + "\t").c_str());
+    if (toReport) ReportWrite(name.c_str());
+  }
+  if (message == nullptr) return;
+  ColorText(message, attribute);
+  ColorText("\n", NormalAttribute());
+  if (toReport) {
+    ReportWrite("\t");
+    ReportWrite(message);
+    ReportWrite("\r\n");
+  }
+}
+
+int EngineEvent(int code, void* arg) {
+  PollForCancel("\n");
+  if (TakesScanObject(code)) return arg ? OnObjectEvent(code, static_cast<ScanObject*>(arg)) : 0;
+  switch (code) {
+    case EV_PRINTF:
+      ConsoleText(Text(arg));
+      ConsoleChar('\r');
+      ConsoleChar('\n');
+      return 0;
+    case EV_YIELD:
+      if (gSettings.LongStrings == 0) KeepAlive();
+      return 0;
+    case 0x104: return Notice(Text(arg));
+    case 0x105: return Ask(Text(arg), ASK_OK_CANCEL, gRun.options.SkipDialogs);
+    case 0x106: return Ask(Text(arg), ASK_YES_NO, gRun.options.SkipDialogs);
+    case EV_LOAD_PROGRESS:
+      if (arg) LoadProgress(static_cast<const BaseLoadStats*>(arg));
+      return 0;
+    case EV_GET_SECTOR_IMAGE:
+      // 0 lets the engine use its own standard images: one pair of boot loaders in the program.
+      return 0;
+    case EV_OBJECT_NAME:
+      if (!gRun.SelfScan) ProgressLine(Text(arg));
+      return 0;
+    case EV_RECORD_NAME:
+      if (arg) VirusListLine(static_cast<const char*>(arg));
+      return 0;
+    case EV_CANT_OPEN: return Notice(Format(LocText(0x933E, "Can't open file: %s"), Text(arg)));
+    case EV_WRONG_SET: return Notice(Format(LocText(0x933F, "Wrong set file: %s"), Text(arg)));
+    case EV_BAD_BASE: return Notice(Format(LocText(0x9340, "Old or corrupted antiviral base: %s"), Text(arg)));
+    case EV_PROC_ABSENT: return Notice(Format(LocText(0x9341, "Base kernel proc absent: %s"), Text(arg)));
+    case EV_NOT_LINKED: return Notice(LocText(0x9342, "Object code not linked."));
+    case EV_DUP_PUBLIC: ConsoleText(Format(LocText(0x93D6, "\rDuplicated public name %s\n"), Text(arg)).c_str()); return 0;
+    case EV_SYMBOL_ERROR: ConsoleText(Format(LocText(0x945B, "Error in symbol %s\n"), Text(arg)).c_str()); return 0;
+    case EV_FIXUP_ERROR:
+      // The event carries a symbol name but the text shows a number: the running count of such errors.
+      ConsoleText(Format(LocText(0x945C, "FIXUPP error %d\n"), ++gState.fixupErrors).c_str());
+      return 0;
+    case EV_VERIFY_FILE:
+      return VerifyFileSignature(static_cast<const char*>(arg), 1, gState.verifyKeys, gState.verifyKeyCount, 0);
+    case EV_BASE_CORRUPTED:
+      PrintOut("File %s was corrupted\r\n", Text(arg));
+      gRun.BaseStatus |= BaseDamaged;
+      return 0;
+    case EV_ASK_BASE_DISK:
+    case EV_ASK_SET_DISK: return AskForDisk(Text(arg));
+    default: return 0;  // EV_LOAD_DONE, EV_LINK_MODULE, EV_SET_CORRUPTED, EV_OBJECT_BEGIN, dumps
+  }
+}
