@@ -70,6 +70,16 @@ struct PublicKeyView {
 // Checks a key record and takes it apart. Returns SIG_OK, SIG_BAD_KEY, SIG_KEY_VERSION.
 int ParseKeyRecord(const uint8_t* record, PublicKeyView* view);
 
+struct Sha1;
+struct BigNum;
+// The 9-byte hash value a signature commits to: the first 9 bytes of the digest of the content
+// (contentDigest, not yet finished) continued over the signer label, the padded signer name and r.
+void SignatureHashValue(const Sha1& contentDigest, const PublicKeyView& key, const BigNum& r,
+                        uint8_t hashValue[kHashValueBytes]);
+// Verifies a decoded 27-byte signature for one parsed key against the content digest.
+// Returns SIG_OK, SIG_BAD_SIGNATURE, SIG_BAD_KEY (parameters that cannot form a key).
+int CheckSignature(const Sha1& contentDigest, const PublicKeyView& key, const uint8_t signature[kSignatureBytes]);
+
 // Reads the next bytes of the object being checked: returns 1 with *got bytes (0 at the end), 0 on a
 // read failure.
 using SignatureReadFn = int (*)(void* context, uint8_t* buffer, uint32_t length, uint32_t* got);

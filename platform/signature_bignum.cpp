@@ -1,0 +1,188 @@
+// Multi-precision arithmetic of the signature check: schoolbook add, subtract, multiply and divide,
+// and Montgomery multiplication for the modular powers that dominate a verification.
+#include "platform/signature_bignum.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace zorsig {
+
+void BigSetZero(BigNum& a) { std::memset(a.limb, 0, sizeof a.limb); }
+
+void BigSetWord(BigNum& a, uint32_t value) {
+  BigSetZero(a);
+  a.limb[0] = value;
+}
+
+void BigFromBytes(BigNum& a, const uint8_t* bytes, size_t len) {
+  BigSetZero(a);
+  if (len > sizeof a.limb) len = sizeof a.limb;
+  for (size_t i = 0; i < len; ++i) a.limb[i / 4] |= static_cast<uint32_t>(bytes[i]) << (8 * (i % 4));
+}
+
+void BigToBytes(const BigNum& a, uint8_t* bytes, size_t len) {
+  for (size_t i = 0; i < len; ++i)
+    bytes[i] = i < sizeof a.limb ? static_cast<uint8_t>(a.limb[i / 4] >> (8 * (i % 4))) : 0;
+}
+
+bool BigIsZero(const BigNum& a) {
+  for (uint32_t w : a.limb)
+    if (w) return false;
+  return true;
+}
+
+int BigBitLength(const BigNum& a) {
+  for (int i = kBigLimbs - 1; i >= 0; --i) {
+    if (!a.limb[i]) continue;
+    int bits = 32;
+    while (!(a.limb[i] & (1u << (bits - 1)))) --bits;
+    return i * 32 + bits;
+  }
+  return 0;
+}
+
+bool BigTestBit(const BigNum& a, int bit) {
+  if (bit < 0 || bit >= kBigLimbs * 32) return false;
+  return (a.limb[bit / 32] >> (bit % 32)) & 1u;
+}
+
+int BigCompare(const BigNum& a, const BigNum& b) {
+  for (int i = kBigLimbs - 1; i >= 0; --i)
+    if (a.limb[i] != b.limb[i]) return a.limb[i] < b.limb[i] ? -1 : 1;
+  return 0;
+}
+
+uint32_t BigAdd(BigNum& r, const BigNum& a, const BigNum& b) {
+  uint64_t carry = 0;
+  for (int i = 0; i < kBigLimbs; ++i) {
+    carry += static_cast<uint64_t>(a.limb[i]) + b.limb[i];
+    r.limb[i] = static_cast<uint32_t>(carry);
+    carry >>= 32;
+  }
+  return static_cast<uint32_t>(carry);
+}
+
+uint32_t BigSub(BigNum& r, const BigNum& a, const BigNum& b) {
+  uint32_t borrow = 0;
+  for (int i = 0; i < kBigLimbs; ++i) {
+    uint64_t d = static_cast<uint64_t>(a.limb[i]) - b.limb[i] - borrow;
+    r.limb[i] = static_cast<uint32_t>(d);
+    borrow = static_cast<uint32_t>(d >> 63);
+  }
+  return borrow;
+}
+
+void BigMul(BigNum& r, const BigNum& a, const BigNum& b) {
+  BigNum out;
+  BigSetZero(out);
+  for (int i = 0; i < kBigLimbs; ++i) {
+    if (!a.limb[i]) continue;
+    uint64_t carry = 0;
+    for (int j = 0; i + j < kBigLimbs; ++j) {
+      carry += static_cast<uint64_t>(a.limb[i]) * b.limb[j] + out.limb[i + j];
+      out.limb[i + j] = static_cast<uint32_t>(carry);
+      carry >>= 32;
+    }
+  }
+  r = out;
+}
+
+// Shifts a left by one bit in place; returns the bit shifted out of the top.
+static uint32_t ShiftLeftOne(BigNum& a) {
+  uint32_t carry = 0;
+  for (int i = 0; i < kBigLimbs; ++i) {
+    uint32_t next = a.limb[i] >> 31;
+    a.limb[i] = (a.limb[i] << 1) | carry;
+    carry = next;
+  }
+  return carry;
+}
+
+void BigDivMod(BigNum* quotient, BigNum* remainder, const BigNum& a, const BigNum& m) {
+  assert(!BigIsZero(m) && BigBitLength(m) < kBigLimbs * 32);
+  BigNum q, r;
+  BigSetZero(q);
+  BigSetZero(r);
+  for (int bit = BigBitLength(a) - 1; bit >= 0; --bit) {
+    // r < m before the shift, so 2r + 1 < 2m fits: m never exceeds half the capacity here.
+    ShiftLeftOne(r);
+    r.limb[0] |= BigTestBit(a, bit) ? 1u : 0u;
+    if (BigCompare(r, m) >= 0) {
+      BigSub(r, r, m);
+      q.limb[bit / 32] |= 1u << (bit % 32);
+    }
+  }
+  if (quotient) *quotient = q;
+  if (remainder) *remainder = r;
+}
+
+void BigMulMod(BigNum& r, const BigNum& a, const BigNum& b, const BigNum& m) {
+  BigNum product;
+  BigMul(product, a, b);
+  BigDivMod(nullptr, &r, product, m);
+}
+
+bool MontgomeryInit(Montgomery& ctx, const BigNum& modulus) {
+  int bits = BigBitLength(modulus);
+  if (bits == 0 || bits > kModulusMaxLimbs * 32 || !(modulus.limb[0] & 1u)) return false;
+  ctx.modulus = modulus;
+  ctx.limbs = (bits + 31) / 32;
+  // Newton iteration for the inverse of the lowest limb modulo 2^32 (odd, so it exists).
+  uint32_t m0 = modulus.limb[0], x = m0;
+  for (int i = 0; i < 5; ++i) x *= 2u - m0 * x;
+  ctx.inverse = 0u - x;
+  BigNum rr;
+  BigSetZero(rr);
+  rr.limb[2 * ctx.limbs] = 1;  // R^2 = 2^(64 * limbs) <= 2^1024: inside the capacity
+  BigDivMod(nullptr, &ctx.rSquared, rr, modulus);
+  return true;
+}
+
+// r = a * b * R^-1 mod modulus, for a, b < modulus (one word-by-word reduction per limb of b).
+static void MontMul(BigNum& r, const BigNum& a, const BigNum& b, const Montgomery& ctx) {
+  const int n = ctx.limbs;
+  const uint32_t* m = ctx.modulus.limb;
+  uint32_t t[kModulusMaxLimbs + 2] = {};
+  for (int i = 0; i < n; ++i) {
+    uint64_t c = 0;
+    for (int j = 0; j < n; ++j) {
+      c += t[j] + static_cast<uint64_t>(a.limb[j]) * b.limb[i];
+      t[j] = static_cast<uint32_t>(c);
+      c >>= 32;
+    }
+    c += t[n];
+    t[n] = static_cast<uint32_t>(c);
+    t[n + 1] = static_cast<uint32_t>(c >> 32);
+    uint32_t q = t[0] * ctx.inverse;
+    c = (t[0] + static_cast<uint64_t>(q) * m[0]) >> 32;
+    for (int j = 1; j < n; ++j) {
+      c += t[j] + static_cast<uint64_t>(q) * m[j];
+      t[j - 1] = static_cast<uint32_t>(c);
+      c >>= 32;
+    }
+    c += t[n];
+    t[n - 1] = static_cast<uint32_t>(c);
+    t[n] = t[n + 1] + static_cast<uint32_t>(c >> 32);
+  }
+  BigNum out;
+  BigSetZero(out);
+  for (int j = 0; j <= n; ++j) out.limb[j] = t[j];
+  if (BigCompare(out, ctx.modulus) >= 0) BigSub(out, out, ctx.modulus);
+  assert(BigCompare(out, ctx.modulus) < 0);
+  r = out;
+}
+
+void BigModExp(BigNum& r, const BigNum& base, const BigNum& exponent, const Montgomery& ctx) {
+  BigNum reduced, one, x, b;
+  BigDivMod(nullptr, &reduced, base, ctx.modulus);
+  BigSetWord(one, 1);
+  MontMul(b, reduced, ctx.rSquared, ctx);  // base in Montgomery form
+  MontMul(x, one, ctx.rSquared, ctx);      // 1 in Montgomery form (R mod modulus)
+  for (int bit = BigBitLength(exponent) - 1; bit >= 0; --bit) {
+    MontMul(x, x, x, ctx);
+    if (BigTestBit(exponent, bit)) MontMul(x, x, b, ctx);
+  }
+  MontMul(r, x, one, ctx);
+}
+
+}  // namespace zorsig

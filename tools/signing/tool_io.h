@@ -1,0 +1,20 @@
+// Whole-file reading and writing and the system randomness for the signing tools (host tools use
+// the C++ library directly; they never run inside the scanner).
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/signing/signing_keys.h"
+
+namespace zorsign {
+
+// Returns false when the file cannot be read.
+bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out);
+// Writes through a temporary file renamed over the target, so an interrupted run leaves the old file.
+// Returns false when the file cannot be written.
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
+// Randomness from the system's random device.
+RandomSource SystemRandom();
+
+}  // namespace zorsign
