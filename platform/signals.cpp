@@ -41,16 +41,24 @@ void OnInterrupt(int sig) {
   OnFatal(sig);
 }
 
+void Install(int sig, void (*fn)(int));
+
+// Ctrl-Z: the shell gets its terminal back while the process is stopped.
 void OnStop(int) {
   int saved = errno;
   TerminalRestore();
-  // Stop for real; SIGCONT takes the terminal back and re-arms this handler.
   signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  // Stops here until continued; returns at once when the stop is refused (an orphaned process
+  // group), and in both cases the terminal is taken again.
   raise(SIGTSTP);
+  Install(SIGTSTP, OnStop);
+  TerminalReapply();
   errno = saved;
 }
-
-void OnContinue(int);
 
 void Install(int sig, void (*fn)(int)) {
   struct sigaction sa;
