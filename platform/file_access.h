@@ -38,8 +38,8 @@ int DosClose(int handle);
 // Return 1 or 0; *count receives the bytes moved.
 int FileRead(FileHandle* h, void* buffer, uint32_t length, uint32_t* count, void* overlapped);
 int FileWrite(FileHandle* h, const void* buffer, uint32_t length, uint32_t* count, void* overlapped);
-// Returns the new position (extends a disk file with 0x30 bytes when seeking past its end),
-// FILE_SEEK_FAILED for a bad handle, a bad method, a negative target or a failed extension.
+// Returns the new position (extends a disk file with 0x30 bytes when seeking past its end); 0 for the
+// invalid handle, FILE_SEEK_FAILED for a bad method, a negative target or a failed extension.
 uint32_t FileSeek(FileHandle* h, int32_t distance, int32_t* high, uint32_t method);
 int FileSetEnd(FileHandle* h);
 // Returns the size, 0 on error; *high is set to 0 when given.
@@ -52,6 +52,8 @@ uint32_t FileGetAttributes(const char* path);
 int FileSetAttributes(const char* path, uint32_t attributes);
 // Returns the length of the full DOS path; *filePart points at the name after the last "\".
 uint32_t FullPathName(const char* name, uint32_t bufferLength, char* buffer, char** filePart);
+// Free and total space of the drive named by the first letter of rootPath (statvfs of its host folder),
+// 512-byte sectors; like the DOS call, space above 2 GB is reported as 2 GB. Returns 1, 0 on failure.
 int DiskFreeSpace(const char* rootPath, uint32_t* sectorsPerCluster, uint32_t* bytesPerSector,
                   uint32_t* freeClusters, uint32_t* totalClusters);
 int IsNtSystem();

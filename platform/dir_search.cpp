@@ -1,0 +1,193 @@
+// DOS directory search over host folders (readdir + lstat, sorted by name), DOS wildcards, and the
+// DOS date stamps of files.
+#include "platform/dir_search.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/dos_paths.h"
+#include "platform/file_access.h"
+#include "platform/host_calls.h"
+
+// The entries of one search, found and sorted at FindFirst, handed out one by one.
+struct DirSearchState {
+  struct Entry {
+    std::string name;
+    uint32_t attributes;
+    uint32_t size;
+    uint16_t date;
+    uint16_t time;
+  };
+  std::vector<Entry> entries;
+  size_t next = 0;
+};
+
+namespace {
+
+char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// Plain glob: "*" any run, "?" one character, case-insensitive.
+bool GlobMatch(const char* mask, const char* name) {
+  const char* starMask = nullptr;
+  const char* starName = nullptr;
+  while (*name != '\0') {
+    if (*mask == '*') {
+      starMask = ++mask;
+      starName = name;
+    } else if (*mask == '?' || (*mask != '\0' && Fold(*mask) == Fold(*name))) {
+      ++mask;
+      ++name;
+    } else if (starMask != nullptr) {
+      mask = starMask;
+      name = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (*mask == '*') ++mask;
+  return *mask == '\0';
+}
+
+bool FillEntry(const std::string& hostFolder, const char* name, DirSearchState::Entry& entry) {
+  std::string path = hostFolder == "/" ? "/" + std::string(name) : hostFolder + "/" + name;
+  struct stat st {};
+  if (HostCallTable().lstat(path.c_str(), &st) != 0) return false;
+  if (S_ISLNK(st.st_mode)) {
+    // A link to a file stands for that file; links to folders are not followed, so walks end.
+    if (HostCallTable().stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  }
+  // Devices, pipes and sockets are no DOS files: opening a pipe would wait for ever.
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+  entry.name = name;
+  entry.attributes = S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE;
+  if ((st.st_mode & S_IWUSR) == 0) entry.attributes |= ATTR_READONLY;
+  if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
+    entry.attributes |= ATTR_HIDDEN;
+  entry.size = S_ISDIR(st.st_mode) ? 0
+               : st.st_size > static_cast<off_t>(0xFFFFFFFFu) ? 0xFFFFFFFFu
+                                                              : static_cast<uint32_t>(st.st_size);
+  HostTimeToDos(static_cast<int64_t>(st.st_mtime), entry.date, entry.time);
+  return true;
+}
+
+// Entries with hidden, system or folder bits need those bits in the search attributes.
+bool AttributesAllowed(uint32_t entryAttributes, uint32_t searchAttributes) {
+  uint32_t special = entryAttributes & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY);
+  return (special & ~searchAttributes) == 0;
+}
+
+void CopyOut(const DirSearchState::Entry& entry, FindData& data) {
+  std::strncpy(data.name, entry.name.c_str(), sizeof data.name - 1);
+  data.name[sizeof data.name - 1] = '\0';
+  data.attributes = entry.attributes;
+  data.size = entry.size;
+  data.date = entry.date;
+  data.time = entry.time;
+}
+
+// Splits "C:\DIR\*.COM" into the folder "C:\DIR" and the name mask "*.COM".
+void SplitMask(const std::string& mask, std::string& folder, std::string& names) {
+  size_t cut = mask.find_last_of("\\/");
+  size_t start = (mask.size() >= 2 && mask[1] == ':') ? 2 : 0;
+  if (cut == std::string::npos || cut < start) {
+    folder = mask.substr(0, start);
+    names = mask.substr(start);
+  } else {
+    folder = mask.substr(0, cut == start ? cut + 1 : cut);
+    names = mask.substr(cut + 1);
+  }
+  if (folder.empty()) folder = ".";
+  else if (folder.size() == 2 && folder[1] == ':') folder += ".";
+  if (names.empty()) names = "*.*";
+}
+
+}  // namespace
+
+bool DosMaskMatch(const char* mask, const char* name) {
+  if (mask == nullptr || name == nullptr) return false;
+  std::string m = mask;
+  if (m == "*.*" || m == "*") return true;
+  bool nameHasDot = std::strchr(name, '.') != nullptr;
+  if (GlobMatch(m.c_str(), name)) return true;
+  // "A.*" also matches "A" and "*." matches names without an extension, as in 8.3 names.
+  if (!nameHasDot && m.size() >= 2 && m.compare(m.size() - 2, 2, ".*") == 0)
+    return GlobMatch(m.substr(0, m.size() - 2).c_str(), name);
+  if (!nameHasDot && m.size() >= 2 && m.back() == '.')
+    return GlobMatch(m.substr(0, m.size() - 1).c_str(), name);
+  return false;
+}
+
+bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
+  data.state = nullptr;
+  data.name[0] = '\0';
+  if (mask == nullptr || *mask == '\0' || attributes == ATTR_VOLUME) return false;
+  std::string folder, names, hostFolder, fullFolder;
+  SplitMask(mask, folder, names);
+  if (!DosToHost(folder.c_str(), hostFolder) || !DosFullPath(folder.c_str(), fullFolder)) return false;
+  DIR* dir = HostCallTable().opendir(hostFolder.c_str());
+  if (dir == nullptr) return false;
+  auto* state = new DirSearchState;
+  while (struct dirent* host = HostCallTable().readdir(dir)) {
+    if (std::strcmp(host->d_name, ".") == 0 || std::strcmp(host->d_name, "..") == 0) continue;
+    if (!DosMaskMatch(names.c_str(), host->d_name)) continue;
+    DirSearchState::Entry entry;
+    if (FillEntry(hostFolder, host->d_name, entry) && AttributesAllowed(entry.attributes, attributes))
+      state->entries.push_back(std::move(entry));
+  }
+  HostCallTable().closedir(dir);
+  std::sort(state->entries.begin(), state->entries.end(),
+            [](const DirSearchState::Entry& a, const DirSearchState::Entry& b) { return a.name < b.name; });
+  // Subfolders list "." and ".." first, as DOS does; a drive root has neither.
+  bool isRoot = fullFolder.size() == 3;
+  if (!isRoot && (attributes & ATTR_DIRECTORY) != 0) {
+    for (const char* dots : {"..", "."}) {
+      DirSearchState::Entry entry;
+      if (DosMaskMatch(names.c_str(), dots) && FillEntry(hostFolder, dots, entry))
+        state->entries.insert(state->entries.begin(), entry);
+    }
+  }
+  if (state->entries.empty()) {
+    delete state;
+    return false;
+  }
+  data.state = state;
+  return FindNext(data);
+}
+
+bool FindNext(FindData& data) {
+  DirSearchState* state = data.state;
+  if (state == nullptr || state->next >= state->entries.size()) return false;
+  CopyOut(state->entries[state->next++], data);
+  return true;
+}
+
+void FindClose(FindData& data) {
+  delete data.state;
+  data.state = nullptr;
+}
+
+bool GetFileDateStamp(const char* dosPath, uint16_t& date, uint16_t& time) {
+  std::string host;
+  struct stat st {};
+  if (!DosToHost(dosPath, host) || HostCallTable().stat(host.c_str(), &st) != 0) return false;
+  HostTimeToDos(static_cast<int64_t>(st.st_mtime), date, time);
+  return true;
+}
+
+bool SetFileDateStamp(const char* dosPath, uint16_t date, uint16_t time) {
+  std::string host;
+  if (!DosToHost(dosPath, host)) return false;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(DosTimeToHost(date, time));
+  times[1].tv_nsec = 0;
+  return HostCallTable().utimens(host.c_str(), times) == 0;
+}

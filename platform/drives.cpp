@@ -1,0 +1,177 @@
+// The drive map: letters, their host folders and drive types, and the [Drives] section reader.
+#include "platform/drives.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstring>
+#include <strings.h>
+#include <vector>
+
+#include "platform/drive_state.h"
+#include "platform/host_calls.h"
+
+namespace {
+
+DriveEntry gDrives[26];
+char gCurrentDrive = 'C';
+
+// "/a//b/./c/" -> "/a/b/c"; ".." climbs (not above "/"). Only for absolute host paths.
+std::string NormalizeHostFolder(const char* path) {
+  std::vector<std::string> parts;
+  const char* p = path;
+  while (*p != '\0') {
+    while (*p == '/') ++p;
+    const char* start = p;
+    while (*p != '\0' && *p != '/') ++p;
+    std::string part(start, p);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(part);
+  }
+  std::string out;
+  for (const std::string& part : parts) out += "/" + part;
+  return out.empty() ? "/" : out;
+}
+
+std::string Trim(const std::string& text) {
+  size_t b = 0, e = text.size();
+  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
+  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
+  return text.substr(b, e - b);
+}
+
+bool ReadWholeFile(const char* hostPath, std::string& text) {
+  int fd = HostCallTable().open(hostPath, O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return false;
+  char buffer[4096];
+  bool ok = true;
+  for (;;) {
+    ssize_t got = HostCallTable().read(fd, buffer, sizeof buffer);
+    if (got < 0) { ok = false; break; }
+    if (got == 0) break;
+    text.append(buffer, static_cast<size_t>(got));
+  }
+  HostCallTable().close(fd);
+  return ok;
+}
+
+}  // namespace
+
+DriveEntry* DriveEntryOf(char letter) {
+  char upper = NormalizeDriveLetter(letter);
+  return upper != 0 ? &gDrives[upper - 'A'] : nullptr;
+}
+
+char& CurrentDriveLetter() { return gCurrentDrive; }
+
+char NormalizeDriveLetter(char letter) {
+  if (letter >= 'a' && letter <= 'z') return static_cast<char>(letter - 'a' + 'A');
+  if (letter >= 'A' && letter <= 'Z') return letter;
+  return 0;
+}
+
+void DrivesClear() {
+  for (DriveEntry& entry : gDrives) entry = DriveEntry{};
+  gCurrentDrive = 'C';
+}
+
+void DrivesReset() {
+  DrivesClear();
+  DrivesMap('C', "/", nullptr);
+}
+
+bool DrivesMap(char letter, const char* hostFolder, const char* suffix) {
+  DriveEntry* entry = DriveEntryOf(letter);
+  if (entry == nullptr || hostFolder == nullptr || hostFolder[0] != '/') return false;
+  char upper = NormalizeDriveLetter(letter);
+  int type = (upper == 'A' || upper == 'B') ? DRIVE_TYPE_FLOPPY : DRIVE_TYPE_LOCAL;
+  if (suffix != nullptr && *suffix != '\0') {
+    if (strcasecmp(suffix, "removable") == 0) type = DRIVE_TYPE_REMOVABLE;
+    else if (strcasecmp(suffix, "remote") == 0) type = DRIVE_TYPE_REMOTE;
+    else return false;
+  }
+  entry->mapped = true;
+  entry->host = NormalizeHostFolder(hostFolder);
+  entry->type = type;
+  entry->folder.clear();
+  return true;
+}
+
+bool DrivesLoadFromIni(const char* hostIniPath) {
+  std::string text;
+  if (hostIniPath == nullptr || !ReadWholeFile(hostIniPath, text)) return false;
+  struct Line { char letter; std::string folder, suffix; };
+  std::vector<Line> lines;
+  bool inDrives = false;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = Trim(text.substr(pos, end - pos));
+    pos = end + 1;
+    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+    if (line[0] == '[') {
+      size_t close = line.find(']');
+      inDrives = close != std::string::npos && strcasecmp(Trim(line.substr(1, close - 1)).c_str(), "Drives") == 0;
+      continue;
+    }
+    if (!inDrives) continue;
+    size_t eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    std::string key = Trim(line.substr(0, eq));
+    std::string value = Trim(line.substr(eq + 1));
+    if (key.size() != 1 || NormalizeDriveLetter(key[0]) == 0 || value.empty()) continue;
+    Line entry{NormalizeDriveLetter(key[0]), value, ""};
+    size_t comma = value.rfind(',');
+    if (comma != std::string::npos) {
+      entry.folder = Trim(value.substr(0, comma));
+      entry.suffix = Trim(value.substr(comma + 1));
+    }
+    if (entry.folder.empty() || entry.folder[0] != '/') continue;
+    lines.push_back(entry);
+  }
+  if (lines.empty()) return true;
+  DrivesClear();
+  for (const Line& line : lines) DrivesMap(line.letter, line.folder.c_str(), line.suffix.c_str());
+  if (!DriveExists(gCurrentDrive)) {
+    std::string letters = MappedDrives();
+    if (!letters.empty()) gCurrentDrive = letters[0];
+  }
+  return true;
+}
+
+bool DriveExists(char letter) {
+  DriveEntry* entry = DriveEntryOf(letter);
+  return entry != nullptr && entry->mapped;
+}
+
+int DriveTypeCode(char letter) {
+  DriveEntry* entry = DriveEntryOf(letter);
+  return entry != nullptr && entry->mapped ? entry->type : DRIVE_TYPE_NONE;
+}
+
+bool DriveHostFolder(char letter, std::string& hostFolder) {
+  DriveEntry* entry = DriveEntryOf(letter);
+  if (entry == nullptr || !entry->mapped) return false;
+  hostFolder = entry->host;
+  return true;
+}
+
+std::string MappedDrives() {
+  std::string letters;
+  for (int i = 0; i < 26; ++i)
+    if (gDrives[i].mapped) letters += static_cast<char>('A' + i);
+  return letters;
+}
+
+namespace {
+// The default map holds before anyone calls DrivesReset.
+struct DefaultMap {
+  DefaultMap() { DrivesReset(); }
+} gDefaultMap;
+}  // namespace

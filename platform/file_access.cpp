@@ -1,0 +1,487 @@
+// File access with Win32-style arguments and results on host files and memory files: the stack check,
+// closed mode for high handle numbers, 32 KB transfer chunks and seek-extension with "0" bytes.
+#include "platform/file_access.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/dos_paths.h"
+#include "platform/drive_state.h"
+#include "platform/drives.h"
+#include "platform/environment.h"
+#include "platform/file_options.h"
+#include "platform/heap.h"
+#include "platform/host_calls.h"
+#include "platform/memory_file_io.h"
+#include "platform/memory_files.h"
+#include "platform/messages.h"
+
+namespace {
+
+int gOpenCount = 0;
+
+// DOS caps the free-space call at 2 GB; callers multiply its results in 32 bits.
+constexpr uint64_t kFreeSpaceCap = 0x7FFF8000u;
+
+bool Valid(FileHandle* h) { return h != nullptr && h != INVALID_FILE_HANDLE; }
+bool ClosedMode(FileHandle* h) { return h->memFile == nullptr && h->path != nullptr; }
+
+ssize_t ReadRetry(int fd, void* buffer, size_t length) {
+  ssize_t got;
+  do got = HostCallTable().read(fd, buffer, length); while (got < 0 && errno == EINTR);
+  return got;
+}
+ssize_t WriteRetry(int fd, const void* buffer, size_t length) {
+  ssize_t put;
+  do put = HostCallTable().write(fd, buffer, length); while (put < 0 && errno == EINTR);
+  return put;
+}
+
+// Reads in chunks of at most 32 KB. Returns 1 when the last host read succeeded.
+int ReadChunks(int fd, void* buffer, uint32_t length, uint32_t* count) {
+  auto* out = static_cast<unsigned char*>(buffer);
+  uint32_t total = 0;
+  int result = 1;
+  while (total < length) {
+    uint32_t chunk = std::min(length - total, FILE_CHUNK_SIZE);
+    ssize_t got = ReadRetry(fd, out + total, chunk);
+    if (got < 0) { result = 0; break; }
+    // Advance by what arrived, so a short read never leaves a hole in the caller's buffer.
+    total += static_cast<uint32_t>(got);
+    if (got == 0) break;
+  }
+  if (count != nullptr) *count = total;
+  return result;
+}
+
+// Writes in chunks of at most 32 KB; a chunk counts only when all of it was written.
+int WriteChunks(int fd, const void* buffer, uint32_t length, uint32_t* count) {
+  const auto* in = static_cast<const unsigned char*>(buffer);
+  uint32_t total = 0;
+  while (total < length) {
+    uint32_t chunk = std::min(length - total, FILE_CHUNK_SIZE);
+    ssize_t put = WriteRetry(fd, in + total, chunk);
+    if (put < 0) {
+      if (count != nullptr) *count = 0;
+      return 0;
+    }
+    total += static_cast<uint32_t>(put);
+    if (static_cast<uint32_t>(put) != chunk) {
+      if (count != nullptr) *count = total;
+      return 0;
+    }
+  }
+  if (count != nullptr) *count = total;
+  return 1;
+}
+
+// The descriptor an operation works on: the open one, or (closed mode) the file reopened by path at
+// its saved position. Returns -1 when a closed-mode file cannot be reopened.
+int AcquireDescriptor(FileHandle* h, bool write) {
+  if (!ClosedMode(h)) return h->dosHandle;
+  int fd = DosOpen(h->path, write ? ACCESS_WRITE : ACCESS_READ, 0, OPEN_EXISTING_FILE);
+  if (fd < 0) return -1;
+  if (HostCallTable().lseek(fd, static_cast<off_t>(h->savedPos), SEEK_SET) < 0) {
+    DosClose(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Ends an operation: closed mode stores the position the file now has and closes it again.
+void ReleaseDescriptor(FileHandle* h, int fd) {
+  if (!ClosedMode(h)) return;
+  off_t position = HostCallTable().lseek(fd, 0, SEEK_CUR);
+  if (position >= 0) h->savedPos = static_cast<uint32_t>(position);
+  DosClose(fd);
+}
+
+bool DescriptorSize(int fd, uint64_t& size) {
+  struct stat st {};
+  if (HostCallTable().fstat(fd, &st) != 0) return false;
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+// Fills the file from `from` up to `to` with "0" characters, in chunks of at most 32 KB.
+bool ExtendWithZeros(int fd, uint64_t from, uint64_t to) {
+  static const std::vector<unsigned char> fill(FILE_CHUNK_SIZE, 0x30);
+  if (HostCallTable().lseek(fd, static_cast<off_t>(from), SEEK_SET) < 0) return false;
+  uint64_t at = from;
+  while (at < to) {
+    uint32_t chunk = static_cast<uint32_t>(std::min<uint64_t>(to - at, FILE_CHUNK_SIZE));
+    ssize_t put = WriteRetry(fd, fill.data(), chunk);
+    if (put != static_cast<ssize_t>(chunk)) {
+      // A full disk must not leave a half-grown file behind.
+      HostCallTable().ftruncate(fd, static_cast<off_t>(from));
+      return false;
+    }
+    at += chunk;
+  }
+  return true;
+}
+
+// Seek on a descriptor, extending the file first when the target lies beyond its end.
+uint32_t SeekDescriptor(int fd, int32_t distance, uint32_t method, bool& needsWrite, bool mayWrite) {
+  uint64_t size = 0;
+  off_t current = HostCallTable().lseek(fd, 0, SEEK_CUR);
+  if (current < 0 || !DescriptorSize(fd, size)) return FILE_SEEK_FAILED;
+  int64_t target;
+  switch (method) {
+    case SEEK_FROM_BEGIN: target = distance; break;
+    case SEEK_FROM_CURRENT: target = static_cast<int64_t>(current) + distance; break;
+    case SEEK_FROM_END: target = static_cast<int64_t>(size) + distance; break;
+    default: return FILE_SEEK_FAILED;
+  }
+  if (target < 0 || target > 0xFFFFFFFEll) return FILE_SEEK_FAILED;
+  if (static_cast<uint64_t>(target) > size) {
+    if (!mayWrite) {
+      needsWrite = true;
+      return FILE_SEEK_FAILED;
+    }
+    if (!ExtendWithZeros(fd, size, static_cast<uint64_t>(target))) return FILE_SEEK_FAILED;
+  }
+  if (HostCallTable().lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) return FILE_SEEK_FAILED;
+  return static_cast<uint32_t>(target);
+}
+
+int OpenFlags(uint32_t access, uint32_t disposition, bool& ok) {
+  int flags = access == ACCESS_READ ? O_RDONLY : access == ACCESS_WRITE ? O_WRONLY : O_RDWR;
+  ok = true;
+  switch (disposition) {
+    case CREATE_NEW_FILE: return flags | O_CREAT | O_EXCL;
+    case CREATE_ALWAYS_FILE: return flags | O_CREAT | O_TRUNC;
+    case OPEN_EXISTING_FILE: return flags;
+    case OPEN_ALWAYS_FILE: return flags | O_CREAT;
+    case TRUNCATE_EXISTING_FILE: return flags | O_TRUNC;
+    default: ok = false; return flags;
+  }
+}
+
+bool HostStat(const char* dosPath, std::string& host, struct stat& st) {
+  return DosToHost(dosPath, host) && HostCallTable().stat(host.c_str(), &st) == 0;
+}
+
+// Copies a file to a new path (which must not exist); on any failure the new file is removed.
+bool CopyFile(const std::string& fromHost, const std::string& toHost) {
+  int in = HostCallTable().open(fromHost.c_str(), O_RDONLY | O_CLOEXEC, 0);
+  if (in < 0) return false;
+  struct stat st {};
+  if (HostCallTable().fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    HostCallTable().close(in);
+    return false;
+  }
+  int out = HostCallTable().open(toHost.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (out < 0) {
+    HostCallTable().close(in);
+    return false;
+  }
+  std::vector<unsigned char> buffer(FILE_CHUNK_SIZE);
+  bool ok = true;
+  for (;;) {
+    ssize_t got = ReadRetry(in, buffer.data(), buffer.size());
+    if (got < 0) { ok = false; break; }
+    if (got == 0) break;
+    if (WriteRetry(out, buffer.data(), static_cast<size_t>(got)) != got) { ok = false; break; }
+  }
+  HostCallTable().close(in);
+  if (HostCallTable().close(out) != 0) ok = false;
+  if (!ok) {
+    HostCallTable().unlink(toHost.c_str());
+    return false;
+  }
+  HostCallTable().chmod(toHost.c_str(), st.st_mode & 07777);
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  HostCallTable().utimens(toHost.c_str(), times);
+  return true;
+}
+
+// The stack bounds of the calling thread, found once per thread.
+struct StackBounds {
+  char* low = nullptr;
+  bool known = false;
+};
+thread_local StackBounds tStack;
+
+}  // namespace
+
+uint32_t StackBytesLeft() {
+  if (!tStack.known) {
+    pthread_attr_t attr;
+    void* address = nullptr;
+    size_t size = 0;
+    if (pthread_getattr_np(pthread_self(), &attr) == 0) {
+      if (pthread_attr_getstack(&attr, &address, &size) == 0) tStack.low = static_cast<char*>(address);
+      pthread_attr_destroy(&attr);
+    }
+    tStack.known = true;
+  }
+  if (tStack.low == nullptr) return 0xFFFFFFFFu;  // bounds unknown: never refuse
+  char here = 0;
+  char* sp = &here;
+  if (sp <= tStack.low) return 0;
+  uint64_t left = static_cast<uint64_t>(sp - tStack.low);
+  return left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(left);
+}
+
+int DosOpen(const char* path, uint32_t access, uint32_t /*shareMode*/, uint32_t disposition) {
+  bool ok = false;
+  int flags = OpenFlags(access, disposition, ok) | O_CLOEXEC;
+  std::string host;
+  if (!ok || path == nullptr || !DosToHost(path, host)) return -1;
+  struct stat st {};
+  bool exists = HostCallTable().stat(host.c_str(), &st) == 0;
+  // DOS refuses folders, and writing to a read-only file even when the host user could.
+  if (exists && S_ISDIR(st.st_mode)) return -1;
+  if (exists && (flags & O_ACCMODE) != O_RDONLY && (st.st_mode & S_IWUSR) == 0) return -1;
+  int fd = HostCallTable().open(host.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (errno == EMFILE) PlatformMessage("Error file open (too many open files)\r\n");
+    return -1;
+  }
+  ++gOpenCount;
+  return fd;
+}
+
+int DosClose(int handle) {
+  if (handle < 0) return 0;
+  int rc = HostCallTable().close(handle);
+  if (rc != 0 && errno == EBADF) return 0;
+  --gOpenCount;  // any other failure still releases the descriptor on this host
+  return rc == 0 ? 1 : 0;
+}
+
+FileHandle* FileCreate(const char* path, uint32_t access, uint32_t shareMode, void* /*security*/,
+                       uint32_t disposition, uint32_t /*flags*/, void* /*templateFile*/) {
+  if (StackBytesLeft() < FILE_STACK_RESERVE) {
+    PlatformMessage("Stack overflow. Checking process will be interrupted.\n");
+    return INVALID_FILE_HANDLE;
+  }
+  if (path == nullptr) return INVALID_FILE_HANDLE;
+  if (GetPlatformFileOptions().useMemoryFiles) {
+    MemoryFile* file = FindMemoryFile(path);
+    if (file != nullptr && file->created) {
+      auto* h = static_cast<FileHandle*>(MemAlloc(sizeof(FileHandle)));
+      if (h == nullptr) return INVALID_FILE_HANDLE;
+      if (!MemoryFileOpen(file)) {
+        MemFree(h);
+        return INVALID_FILE_HANDLE;
+      }
+      *h = FileHandle{0, nullptr, 0, file};
+      return h;
+    }
+  }
+  int fd = DosOpen(path, access, shareMode, disposition);
+  if (fd < 0) return INVALID_FILE_HANDLE;
+  auto* h = static_cast<FileHandle*>(MemAlloc(sizeof(FileHandle)));
+  if (h == nullptr) {
+    DosClose(fd);
+    return INVALID_FILE_HANDLE;
+  }
+  *h = FileHandle{fd, nullptr, 0, nullptr};
+  if (fd > CLOSED_MODE_HANDLE_LIMIT) {
+    // Closed mode: keep the full path (the current folder may change) and reopen for every operation.
+    std::string full;
+    h->path = DosFullPath(path, full) ? MemStrDup(full.c_str()) : nullptr;
+    if (h->path == nullptr) {
+      DosClose(fd);
+      MemFree(h);
+      return INVALID_FILE_HANDLE;
+    }
+    DosClose(fd);
+    h->dosHandle = -1;
+  }
+  return h;
+}
+
+int FileRead(FileHandle* h, void* buffer, uint32_t length, uint32_t* count, void* /*overlapped*/) {
+  if (count != nullptr) *count = 0;
+  if (!Valid(h)) return 0;
+  if (length == 0) return 1;
+  if (h->memFile != nullptr) return MemoryFileRead(h->memFile, h->savedPos, buffer, length, count);
+  int fd = AcquireDescriptor(h, false);
+  if (fd < 0) return 0;
+  int result = ReadChunks(fd, buffer, length, count);
+  ReleaseDescriptor(h, fd);
+  return result;
+}
+
+int FileWrite(FileHandle* h, const void* buffer, uint32_t length, uint32_t* count, void* /*overlapped*/) {
+  if (count != nullptr) *count = 0;
+  if (!Valid(h)) return 0;
+  if (length == 0) return 1;
+  if (h->memFile != nullptr) return MemoryFileWrite(h->memFile, h->savedPos, buffer, length, count);
+  int fd = AcquireDescriptor(h, true);
+  if (fd < 0) return 0;
+  int result = WriteChunks(fd, buffer, length, count);
+  ReleaseDescriptor(h, fd);
+  return result;
+}
+
+uint32_t FileSeek(FileHandle* h, int32_t distance, int32_t* high, uint32_t method) {
+  if (high != nullptr) *high = 0;
+  if (!Valid(h)) return 0;
+  if (h->memFile != nullptr) return MemoryFileSeek(h->memFile, h->savedPos, distance, method);
+  int fd = AcquireDescriptor(h, false);
+  if (fd < 0) return FILE_SEEK_FAILED;
+  bool needsWrite = false;
+  uint32_t result = SeekDescriptor(fd, distance, method, needsWrite, !ClosedMode(h));
+  if (needsWrite) {
+    // Closed mode reads with read access; growing the file needs the file opened for writing.
+    DosClose(fd);
+    fd = AcquireDescriptor(h, true);
+    if (fd < 0) return FILE_SEEK_FAILED;
+    result = SeekDescriptor(fd, distance, method, needsWrite, true);
+  }
+  ReleaseDescriptor(h, fd);
+  return result;
+}
+
+int FileSetEnd(FileHandle* h) {
+  if (!Valid(h)) return 0;
+  if (h->memFile != nullptr) {
+    h->memFile->size = h->savedPos;
+    return 1;
+  }
+  int fd = AcquireDescriptor(h, true);
+  if (fd < 0) return 0;
+  off_t position = HostCallTable().lseek(fd, 0, SEEK_CUR);
+  int result = position >= 0 && HostCallTable().ftruncate(fd, position) == 0 ? 1 : 0;
+  ReleaseDescriptor(h, fd);
+  return result;
+}
+
+uint32_t FileSize(FileHandle* h, uint32_t* high) {
+  if (high != nullptr) *high = 0;
+  if (!Valid(h)) return 0;
+  if (h->memFile != nullptr) return h->memFile->size;
+  int fd = AcquireDescriptor(h, false);
+  if (fd < 0) return 0;
+  uint64_t size = 0;
+  bool ok = DescriptorSize(fd, size);
+  ReleaseDescriptor(h, fd);
+  if (!ok) return 0;
+  return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+}
+
+int FileClose(FileHandle* h) {
+  if (!Valid(h)) return 0;
+  if (h->memFile != nullptr) {
+    --h->memFile->openCount;
+  } else if (ClosedMode(h)) {
+    MemFree(h->path);
+  } else if (h->dosHandle >= 0 && !DosClose(h->dosHandle)) {
+    // The host released the descriptor anyway: never close that number again, it may be reused.
+    h->dosHandle = -1;
+    return 0;
+  }
+  MemFree(h);
+  return 1;
+}
+
+int FileDelete(const char* path) {
+  if (path == nullptr) return 0;
+  int removed = RemoveMemoryFiles(path);
+  std::string host;
+  struct stat st {};
+  if (!DosToHost(path, host) || HostCallTable().lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
+    return removed > 0 ? 1 : 0;
+  if (removed > 0) return 1;  // the memory file stood for it; the disk file is not ours
+  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return 0;  // DOS keeps read-only files
+  return HostCallTable().unlink(host.c_str()) == 0 ? 1 : 0;
+}
+
+int FileMove(const char* oldPath, const char* newPath) {
+  std::string fromHost, toHost;
+  if (oldPath == nullptr || newPath == nullptr || !DosToHost(oldPath, fromHost) || !DosToHost(newPath, toHost))
+    return 0;
+  struct stat st {};
+  if (HostCallTable().lstat(fromHost.c_str(), &st) != 0) return 0;
+  // A host rename replaces an existing target; DOS refuses, and so do we: that file would be lost.
+  if (HostCallTable().lstat(toHost.c_str(), &st) == 0) return 0;
+  if (HostCallTable().rename(fromHost.c_str(), toHost.c_str()) == 0) return 1;
+  if (!CopyFile(fromHost, toHost)) return 0;
+  if (HostCallTable().unlink(fromHost.c_str()) != 0) {
+    HostCallTable().unlink(toHost.c_str());  // all or nothing: the old file stays where it was
+    return 0;
+  }
+  return 1;
+}
+
+uint32_t FileGetAttributes(const char* path) {
+  if (path == nullptr || AnyMemoryFiles()) return 0;
+  std::string host;
+  struct stat st {};
+  if (!HostStat(path, host, st)) return 0;
+  uint32_t attributes = S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE;
+  if ((st.st_mode & S_IWUSR) == 0) attributes |= ATTR_READONLY;
+  size_t slash = host.rfind('/');
+  const char* name = host.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+  if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) attributes |= ATTR_HIDDEN;
+  return attributes;
+}
+
+int FileSetAttributes(const char* path, uint32_t attributes) {
+  if (path == nullptr || AnyMemoryFiles()) return 0;
+  std::string host;
+  struct stat st {};
+  if (!HostStat(path, host, st)) return 0;
+  mode_t mode = st.st_mode & 07777;
+  if (attributes & ATTR_READONLY) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+  else mode |= S_IWUSR;
+  return HostCallTable().chmod(host.c_str(), mode) == 0 ? 1 : 0;
+}
+
+uint32_t FullPathName(const char* name, uint32_t bufferLength, char* buffer, char** filePart) {
+  std::string full;
+  if (name == nullptr || !DosFullPath(name, full)) return 0;
+  uint32_t length = static_cast<uint32_t>(full.size());
+  if (buffer == nullptr || bufferLength < length + 1) return length + 1;  // the size it needs
+  std::memcpy(buffer, full.c_str(), length + 1);
+  if (filePart != nullptr) {
+    char* slash = std::strrchr(buffer, '\\');
+    *filePart = slash != nullptr ? slash + 1 : buffer;
+  }
+  return length;
+}
+
+int DiskFreeSpace(const char* rootPath, uint32_t* sectorsPerCluster, uint32_t* bytesPerSector,
+                  uint32_t* freeClusters, uint32_t* totalClusters) {
+  if (rootPath == nullptr || rootPath[0] == '\0') return 0;
+  int drive = std::tolower(static_cast<unsigned char>(rootPath[0])) - 'a' + 1;
+  if (drive < 1 || drive > 26) return 0;
+  std::string host;
+  if (!DriveHostFolder(static_cast<char>('A' + drive - 1), host)) return 0;
+  struct statvfs st {};
+  if (HostCallTable().statvfs(host.c_str(), &st) != 0) return 0;
+  uint64_t unit = st.f_frsize != 0 ? st.f_frsize : st.f_bsize;
+  uint64_t freeBytes = std::min<uint64_t>(static_cast<uint64_t>(st.f_bavail) * unit, kFreeSpaceCap);
+  uint64_t totalBytes = std::min<uint64_t>(static_cast<uint64_t>(st.f_blocks) * unit, kFreeSpaceCap);
+  uint32_t sectors = static_cast<uint32_t>(std::max<uint64_t>(1, std::min<uint64_t>(unit / 512, 128)));
+  uint64_t cluster = static_cast<uint64_t>(sectors) * 512;
+  if (sectorsPerCluster != nullptr) *sectorsPerCluster = sectors;
+  if (bytesPerSector != nullptr) *bytesPerSector = 512;
+  if (freeClusters != nullptr) *freeClusters = static_cast<uint32_t>(freeBytes / cluster);
+  if (totalClusters != nullptr) *totalClusters = static_cast<uint32_t>(totalBytes / cluster);
+  return 1;
+}
+
+int IsNtSystem() {
+  const char* root = GetEnvironment("SYSTEMROOT");
+  if (root == nullptr) return 0;
+  std::string sam = std::string(root) + "\\system32\\config\\sam";
+  int fd = DosOpen(sam.c_str(), ACCESS_READ | ACCESS_WRITE, SHARE_READ_WRITE, OPEN_EXISTING_FILE);
+  if (fd < 0) return 1;  // held open by a running NT-family system
+  DosClose(fd);
+  return 0;
+}
+
+int OpenHandleCount() { return gOpenCount; }
