@@ -118,6 +118,7 @@ TerminalSinks HostSinks() {
   s.byteReady = HostByteReady;
   s.screenIsTerminal = host.screenIsTty && TerminalUnderstandsAnsi();
   s.stdoutOnScreen = !host.screenIsTty || isatty(STDOUT_FILENO) == 1;
+  s.inputIsTerminal = host.inputIsTty;
   return s;
 }
 

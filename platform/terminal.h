@@ -17,6 +17,7 @@ struct TerminalSinks {
   int (*byteReady)();
   uint8_t screenIsTerminal;  // 1: the screen understands ANSI colours and cursor codes
   uint8_t stdoutOnScreen;    // 1: standard output shows on the screen too (and moves its cursor)
+  uint8_t inputIsTerminal;   // 1: keys come from a terminal (cursor and function keys send sequences)
 };
 
 // The sinks in use; the host's terminal until a test installs others.

@@ -34,6 +34,8 @@ TEST(ConsoleHost, KeysArriveOneByOneWithoutEchoOrEnter) {
   ASSERT_TRUE(pty.WaitFor("KEY 61")) << "a key arrives without Enter: " << pty.Output();
   ASSERT_TRUE(pty.Send("\r"));
   ASSERT_TRUE(pty.WaitFor("KEY 0D")) << pty.Output();
+  ASSERT_TRUE(pty.Send("\x1b[B"));
+  ASSERT_TRUE(pty.WaitFor("KEY 00\r\r\nKEY 50")) << "the cursor-down key is not Esc: " << pty.Output();
   ASSERT_TRUE(pty.Send("q"));
   int status = pty.Finish();
   ASSERT_TRUE(WIFEXITED(status));

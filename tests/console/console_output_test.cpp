@@ -190,6 +190,29 @@ TEST_F(ConsoleTest, PushedBackKeyComesFirstAndCountsAsWaiting) {
   EXPECT_EQ(ReadKey(), 0x1B);
 }
 
+TEST_F(ConsoleTest, TerminalKeySequencesBecomeExtendedKeys) {
+  const struct {
+    bool fromTerminal;
+    const char* input;
+    std::vector<int> keys;
+  } cases[] = {
+      {true, "\x1b[A\x1bOP", {0, 0x48, 0, 0x3B}},
+      {true, "\x1b[6~\x1b[3~", {0, 0x51, 0, 0x53}},
+      {true, "\x1bx", {0x1B, 'x'}},         // Esc, then a key of its own
+      {true, "\x1b[1;5A|", {0, 0, '|'}},    // a sequence not known is swallowed whole
+      {true, "\x1b", {0x1B, 0x1B}},         // Esc alone, then the end of the input
+      {false, "\x1b[A", {0x1B, '[', 'A'}},  // a pipe has no key sequences
+  };
+  for (const auto& c : cases) {
+    Use(true, false, false, c.input);
+    term_.inputIsTerminal = c.fromTerminal;
+    term_.Install();
+    for (size_t i = 0; i < c.keys.size(); ++i) {
+      EXPECT_EQ(ReadKey(), c.keys[i]) << "key " << i << " of " << testing::PrintToString(c.input);
+    }
+  }
+}
+
 // --- PrintOut and the other channels ----------------------------------------------------------
 
 TEST_F(ConsoleTest, PrintOutStopsAtDollarOtherChannelsDoNot) {

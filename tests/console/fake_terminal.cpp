@@ -40,6 +40,7 @@ void FakeTerminal::Install() {
   sinks.byteReady = ByteReady;
   sinks.screenIsTerminal = screenIsStdout ? 0 : screenIsTerminal;
   sinks.stdoutOnScreen = screenIsStdout ? 1 : stdoutOnScreen;
+  sinks.inputIsTerminal = inputIsTerminal;
   TerminalSetSinks(&sinks);
   ConsoleOutputReset();
   gRun.options.SkipDialogs = 0;

@@ -11,6 +11,7 @@ struct FakeTerminal {
   int reads = 0;              // bytes handed out by readByte
   bool screenIsTerminal = true;
   bool stdoutOnScreen = false;
+  bool inputIsTerminal = false;
   bool screenIsStdout = false;  // no terminal: screen text goes to standard output
 
   // Installs this terminal for console and keyboard, with fresh console state and /Y off.
