@@ -94,6 +94,7 @@ void Append(const char* data, uint32_t size) {
   }
   memcpy(state.pending + state.pendingLength, data, size);
   state.pendingLength += size;
+  assert(state.pendingLength <= kPendingSize);
 }
 
 void ShowAttribute(uint8_t attribute) {

@@ -63,6 +63,8 @@ void OpenHost() {
 // Keys arrive one at a time, unechoed and without Enter; Ctrl-C still raises SIGINT (Ctrl-Break).
 void EnterRawInput() {
   if (!host.inputIsTty || host.rawActive) return;
+  // A background job may not change the terminal (it would be stopped for trying); it reads as it is.
+  if (tcgetpgrp(STDIN_FILENO) != getpgrp()) return;
   InstallTerminalRestore();
   struct termios raw = host.savedInput;
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
