@@ -1,0 +1,112 @@
+// The folder walk of the scan driver: lists folders with the DOS directory search and hands every
+// file to ScanFile, depth first in listing order or with subfolders after the folder's own files.
+#include "scanner/folder_walk.h"
+
+#include <cctype>
+#include <vector>
+
+#include "engine/scan_object.h"
+#include "platform/dir_search.h"
+#include "platform/file_access.h"
+#include "scanner/run_state.h"
+#include "scanner/scan_driver.h"
+#include "scanner/statistics.h"
+#include "settings/settings.h"
+
+namespace {
+
+// DOS attributes a folder listing asks for: read-only, hidden, system, folder and archive entries.
+constexpr uint32_t kListAttributes = 0x37;
+
+void StripOneBackslash(std::string& text) {
+  if (!text.empty() && text.back() == '\\') text.pop_back();
+}
+
+// folder + "\" + name, without a second "\" after a drive root.
+std::string ChildPath(const std::string& folder, const char* name) {
+  std::string path = folder;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  path += name;
+  return path;
+}
+
+bool IsDotEntry(const char* name) {
+  return name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0));
+}
+
+// The engine names an object in a 512-byte field; a longer path could not be opened by it.
+bool FitsObjectName(const std::string& path) { return path.size() < OBJECT_NAME_SIZE; }
+
+bool CopyFolderContains(const ActionWith& copy, const std::string& folder) {
+  return !copy.Folder.empty() && PathHasPrefix(folder, copy.Folder) == 0;
+}
+
+}  // namespace
+
+int PathHasPrefix(const std::string& pathIn, const std::string& prefixIn) {
+  std::string path = pathIn, prefix = prefixIn;
+  StripOneBackslash(path);
+  StripOneBackslash(prefix);
+  if (path.size() < prefix.size()) return 1;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(path[i])) != std::toupper(static_cast<unsigned char>(prefix[i])))
+      return 2;
+  }
+  return 0;
+}
+
+int FolderExcluded(const std::string& folder) {
+  if (CopyFolderContains(gSettings.Infected, folder)) return 1;
+  if (CopyFolderContains(gSettings.Suspicious, folder)) return 1;
+  if (CopyFolderContains(gSettings.Corrupted, folder)) return 1;
+  const ScanLocation* current = gSettings.CurrentLocation;
+  if (current == nullptr || (current->ExcludeFiles != 2 && current->ExcludeFiles != 3)) return 0;
+  for (const ScanLocation* loc = gSettings.Locations; loc != nullptr; loc = loc->Next) {
+    for (const LocationEntry* e = loc->EntryHead; e != nullptr; e = e->Next) {
+      if (e->Kind == ENTRY_EXCLUDED && PathHasPrefix(folder, e->Path) == 0) return 1;
+    }
+  }
+  return 0;
+}
+
+void WalkFolder(const std::string& folderIn, uint32_t mode) {
+  std::string folder = folderIn;
+  StripOneBackslash(folder);
+  if (folder.size() == 2 && folder[1] == ':') folder += '\\';  // a drive root keeps its "\"
+  if (FolderExcluded(folder)) return;
+  CountStatistic(STAT_FOLDERS);
+
+  const ScanLocation* location = gSettings.CurrentLocation;
+  const bool subfolders = location != nullptr && location->SubDirectories;
+  const bool atEnd = subfolders && gSettings.ScanSubDirAtEnd;
+  std::vector<std::string> pending;  // subfolders met, walked after the files with ScanSubDirAtEnd
+
+  // Each level keeps its own search record, so a nested walk never disturbs the outer listing.
+  FindData found;
+  bool more = FindFirst(ChildPath(folder, "*.*").c_str(), kListAttributes, found);
+  while (more && gRun.ScanActive) {
+    if (found.attributes & ATTR_DIRECTORY) {
+      if (subfolders && !IsDotEntry(found.name)) {
+        std::string child = ChildPath(folder, found.name);
+        if (FitsObjectName(child)) {
+          if (atEnd) {
+            pending.push_back(std::move(child));
+          } else if (gRun.ScanActive) {
+            WalkFolder(child, mode);
+          }
+        }
+      }
+    } else {
+      std::string file = ChildPath(folder, found.name);
+      if (FitsObjectName(file) && gRun.ScanActive) ScanFile(file.c_str(), found.size, mode);
+    }
+    if (!gRun.ScanActive) break;
+    more = FindNext(found);
+  }
+  FindClose(found);
+
+  for (const std::string& child : pending) {
+    if (!gRun.ScanActive) break;
+    WalkFolder(child, mode);
+  }
+}

@@ -1,0 +1,428 @@
+// The scan driver: preparation and confirmations, memory, sectors, exclusion and user masks, the list
+// file, the entries of every location with their passes, and the verdict.
+#include "scanner/scan_driver.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/scan_object.h"
+#include "platform/clock.h"
+#include "platform/dir_search.h"
+#include "platform/dos_paths.h"
+#include "platform/file_access.h"
+#include "platform/file_options.h"
+#include "platform/memory_files.h"
+#include "scanner/actions.h"
+#include "scanner/console_output.h"
+#include "scanner/folder_walk.h"
+#include "scanner/report_file.h"
+#include "scanner/run_state.h"
+#include "scanner/sector_probe.h"
+#include "scanner/statistics.h"
+#include "settings/localised_text.h"
+#include "settings/settings.h"
+
+uint32_t gTopLevelPathLength = 0;
+
+namespace {
+
+constexpr int kNoticeEvent = 0x104;     // the event handler shows its argument as a notice
+constexpr int kMaxBiosDisks = 16;       // the master boot record probe stops after this many
+constexpr size_t kMaxUserMaskToken = 12; // longer user masks cannot be 8.3 masks and are dropped
+// The platform answers as MS-DOS 7.10 does, which reads removable boot sectors itself.
+constexpr bool kDosAtLeast710 = true;
+
+bool memoryScanned = false;  // memory is scanned at most once per run
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Splits text at ";", "," and blanks; empty tokens vanish.
+std::vector<std::string> SplitMasks(const std::string& text) {
+  std::vector<std::string> tokens;
+  std::string token;
+  for (char c : text) {
+    if (c == ';' || c == ',' || c == ' ' || c == '\t') {
+      if (!token.empty()) tokens.push_back(token);
+      token.clear();
+    } else {
+      token += c;
+    }
+  }
+  if (!token.empty()) tokens.push_back(token);
+  return tokens;
+}
+
+bool HasSelectedEntry(const ScanLocation* loc) {
+  for (const LocationEntry* e = loc->EntryHead; e != nullptr; e = e->Next) {
+    if (e->Kind & ENTRY_SELECTED) return true;
+  }
+  return false;
+}
+
+bool IsDriveRoot(const std::string& path) {
+  return path.size() == 3 && path[1] == ':' && path[2] == '\\';
+}
+
+bool PathExists(const std::string& path) { return FolderExists(path.c_str()) || FileExists(path.c_str()); }
+
+// A Yes/No confirmation; true only for Yes.
+bool Confirm(unsigned number, const char* text) {
+  return Ask(LocText(number, text), ASK_YES_NO, gRun.options.SkipDialogs) == ANSWER_YES;
+}
+
+// "Insert next floppy disk..." is never answered by /Y: a diskette change needs a person.
+bool AskNextFloppy() {
+  return Ask(LocText(0x9348, "Insert next floppy disk..."), ASK_OK_CANCEL, 0) == ANSWER_OK;
+}
+
+void Notice(unsigned number, const char* text) {
+  SendEvent(kNoticeEvent, const_cast<char*>(LocText(number, text)));
+}
+
+int ProcessSectorObject(uint16_t type, uint8_t disk, uint8_t drive, const std::string& name, uint32_t mode) {
+  ScanObject object;
+  std::memset(&object, 0, sizeof object);
+  object.Object_Type = type;
+  object.Disk = disk;
+  object.Drive = drive;
+  object.Mode = mode;
+  std::snprintf(object.Object_Name, sizeof object.Object_Name, "%s", name.c_str());
+  return ProcessObject(&object);
+}
+
+void ScanMemory() {
+  for (ScanLocation* loc = gSettings.Locations; loc != nullptr; loc = loc->Next) {
+    if (!loc->Memory) continue;
+    gSettings.CurrentLocation = loc;
+    memoryScanned = true;
+    ProcessSectorObject(OBJECT_MEMORY, 0, 0, LocText(0x939F, "Memory"), BuildMode());
+    return;
+  }
+}
+
+// Boot sectors of the local hard drives named by the location's selected entries.
+void ScanLocalBootSectors(const ScanLocation* loc) {
+  for (const LocationEntry* e = loc->EntryHead; e != nullptr && gRun.ScanActive; e = e->Next) {
+    if (!(e->Kind & ENTRY_SELECTED) || e->Path.size() < 2 || e->Path[1] != ':') continue;
+    std::string root = std::string(1, e->Path[0]) + ":\\";
+    if (ClassifyDrive(root) == DRIVE_LOCAL) ScanBootSector(root.c_str(), DRIVE_LOCAL);
+  }
+}
+
+// The list file: every line names one file to scan. Returns false when the scan was cancelled.
+bool ScanListFile() {
+  ScanLocation* loc = gSettings.CurrentLocation;
+  const uint8_t savedMask = loc->FileMask;
+  loc->FileMask = FILE_SELECT_ALL;
+  const uint32_t mode = BuildMode();
+  FileHandle* list = FileCreate(gRun.options.ListFile.c_str(), ACCESS_READ, SHARE_READ, nullptr,
+                                OPEN_EXISTING_FILE, 0, nullptr);
+  if (list == INVALID_FILE_HANDLE) {
+    loc->FileMask = savedMask;
+    return true;
+  }
+  std::string text;
+  const uint32_t size = FileSize(list, nullptr);
+  text.resize(size);
+  uint32_t got = 0;
+  if (size > 0) FileRead(list, &text[0], size, &got, nullptr);
+  text.resize(got);
+  FileClose(list);
+
+  size_t pos = 0;
+  while (pos < text.size() && gRun.ScanActive) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = text.find_first_not_of("\r\n", end);
+    if (pos == std::string::npos) pos = text.size();
+    if (line.empty()) continue;
+    FindData found;
+    uint32_t fileSize = 0;
+    bool isFolder = FolderExists(line.c_str());
+    if (!isFolder && FindFirst(line.c_str(), 0x37, found)) {
+      fileSize = found.size;
+      isFolder = (found.attributes & ATTR_DIRECTORY) != 0;
+    }
+    FindClose(found);
+    if (isFolder) continue;
+    line = Upper(line);
+    if (line.size() >= OBJECT_NAME_SIZE) continue;  // the engine cannot name it
+    ScanFile(line.c_str(), fileSize, mode);
+  }
+  if (gRun.options.DeleteListAfterScan) FileDelete(gRun.options.ListFile.c_str());
+  loc->FileMask = savedMask;
+  return gRun.ScanActive != 0;
+}
+
+void SetLocationExcludeMasks(const ScanLocation* loc) {
+  SetExcludeMasks(nullptr);
+  if (loc->ExcludeFiles != 1 && loc->ExcludeFiles != 3) return;
+  for (const std::string& token : SplitMasks(loc->ExcludeMask)) SetExcludeMasks(Upper(token).c_str());
+}
+
+// Size of a file from its directory entry (0 when it cannot be listed).
+uint32_t DirectorySize(const std::string& path) {
+  FindData found;
+  uint32_t size = 0;
+  if (FindFirst(path.c_str(), 0x37, found)) size = found.size;
+  FindClose(found);
+  return size;
+}
+
+// One selected entry of the current location. Returns false when the scan was cancelled.
+bool ScanEntry(LocationEntry* entry) {
+  ScanLocation* loc = gSettings.CurrentLocation;
+  if (entry->Path.size() == 2 && entry->Path[1] == ':') entry->Path += '\\';
+  ConsoleText(LocText(0x9459, "\rCurrent object:\t"));
+  ColorText((entry->Path + "\n").c_str(), NormalAttribute());
+
+  // The target: the path itself, or its folder with the name part taken as a file mask.
+  std::string target = entry->Path;
+  if (!PathExists(target)) {
+    size_t cut = target.find_last_of('\\');
+    if (cut == std::string::npos) cut = target.find_last_of(':');
+    const size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
+    std::string name = target.substr(nameStart);
+    if (!name.empty()) {
+      if (name.size() >= 2 && name.front() == '{' && name.back() == '}') name = name.substr(1, name.size() - 2);
+      loc->UserMask = name;
+      loc->FileMask = FILE_SELECT_MASKS;
+    }
+    target = target.substr(0, nameStart);
+    if (target.empty()) {
+      GetCurrentFolder(GetCurrentDrive(), target);
+    }
+    if (target.size() == 2 && target[1] == ':') {
+      target += '\\';
+    } else if (!IsDriveRoot(target) && !target.empty() && target.back() == '\\') {
+      target.pop_back();
+    }
+    if (loc->FileMask == FILE_SELECT_MASKS && !loc->UserMask.empty()) {
+      PrintStream("I think you want to scan files with mask %s in directory %s\n", loc->UserMask.c_str(),
+                  target.c_str());
+    }
+  }
+
+  const uint32_t driveType = ClassifyDrive(target);
+  const uint32_t mode = BuildMode();
+  if (loc->FileMask == FILE_SELECT_MASKS) {
+    SetUserMasks(nullptr);
+    for (const std::string& token : SplitMasks(Upper(loc->UserMask))) {
+      if (token.size() <= kMaxUserMaskToken) SetUserMasks(token.c_str());
+    }
+  }
+  if (target.size() == 2 && target[1] == ':') target += '\\';
+
+  // Wait for media: only a floppy drive root may get its diskette now.
+  while (!PathExists(target)) {
+    const bool floppyRoot = IsDriveRoot(target) && driveType == DRIVE_FLOPPY;
+    if (!floppyRoot || !gSettings.ScanRemovable || gRun.options.AllLocalDisks || !AskNextFloppy()) return true;
+  }
+
+  if (FolderExists(target.c_str())) {
+    const bool root = IsDriveRoot(target);
+    for (;;) {
+      if (loc->Sectors && target[1] == ':' && !gRun.options.SkipBootTest && gRun.ScanActive) {
+        if (driveType == DRIVE_FLOPPY || (driveType == DRIVE_REMOVABLE && !kDosAtLeast710)) {
+          ScanBootSector(target.c_str(), driveType);
+        }
+      }
+      if (!gRun.ScanActive) return false;
+      if (!loc->Files) return true;
+      if (!root || SetCurrentDrive(target[0])) {
+        ResetDriveValues(MillisecondTicks());
+        WalkFolder(target, mode);
+        if (gSettings.RepForEachDisk) ReportDriveSection(target.c_str());
+      }
+      if (!gRun.ScanActive) return false;
+      if (!(root && driveType == DRIVE_FLOPPY && gSettings.NextDiskPrompt && !gRun.options.AllLocalDisks)) break;
+      if (!AskNextFloppy()) break;
+    }
+  } else if (gRun.ScanActive) {
+    ScanFile(target.c_str(), DirectorySize(target), mode);
+  }
+  return gRun.ScanActive != 0;
+}
+
+// The entries of the current location, in list order. Returns false when the scan was cancelled.
+bool ScanEntries() {
+  ScanLocation* loc = gSettings.CurrentLocation;
+  const char savedDrive = GetCurrentDrive();
+  std::string savedFolder;
+  GetCurrentFolder(savedDrive, savedFolder);
+  bool goOn = true;
+  for (LocationEntry* e = loc->EntryHead; e != nullptr && gRun.ScanActive; e = e->Next) {
+    if (!(e->Kind & ENTRY_SELECTED)) continue;
+    const uint8_t savedMask = loc->FileMask;
+    goOn = ScanEntry(e);
+    e->Kind = ENTRY_UNSELECTED;  // done: a second pass over the chain finds nothing selected
+    loc->FileMask = savedMask;
+    if (!goOn) break;
+  }
+  SetCurrentDrive(savedDrive);
+  ChangeFolder(savedFolder.c_str());
+  return goOn && gRun.ScanActive;
+}
+
+void Verdict() {
+  gRun.ExitCode = VerdictFromTotals(gRun.ExitCode);
+  if (gRun.ScanActive) gRun.ScanIncomplete = 0;
+  gRun.ScanActive = 0;
+  CloseReport();
+}
+
+}  // namespace
+
+int VerdictFromTotals(int code) {
+  if (StatTotal(SLOT_CORRUPTED) != 0 || StatTotal(SLOT_IO_ERRORS) != 0) code = 8;
+  if (StatTotal(SLOT_SUSPICIOUS) != 0) code = 3;
+  if (StatTotal(SLOT_WARNINGS) != 0) code = 2;
+  const uint32_t bodies = StatTotal(SLOT_VIRUS_BODIES);
+  if (bodies != 0) {
+    if (bodies == StatTotal(SLOT_DISINFECTED)) code = 5;
+    else if (bodies == StatTotal(SLOT_DELETED)) code = 6;
+    else code = 4;
+  }
+  return code;
+}
+
+uint32_t BuildMode() {
+  const ScanLocation* loc = gSettings.CurrentLocation;
+  if (loc == nullptr) return 0;
+  uint32_t mode = 0;
+  if (loc->FileMask >= 1 && loc->FileMask <= 3) mode |= loc->FileMask;
+  if (loc->ExcludeFiles == 1 || loc->ExcludeFiles == 3) mode |= MODE_EXCLUDE;
+  if (loc->Packed) mode |= MODE_PACKED;
+  if (loc->Archives) mode |= MODE_ARCHIVES;
+  if (loc->CodeAnalyser) mode |= MODE_CODE_ANALYSER;
+  if (loc->RedundantScan) mode |= MODE_REDUNDANT;
+  if (loc->Warnings) mode |= MODE_WARNINGS;
+  if (loc->MailBases) mode |= MODE_MAIL_BASES;
+  if (loc->MailPlain) mode |= MODE_MAIL_PLAIN;
+  if (!loc->Embedded) mode |= MODE_NO_EMBEDDED;
+  return mode;
+}
+
+int ScanFile(const char* path, uint32_t size, uint32_t mode) {
+  ScanObject object;
+  std::memset(&object, 0, sizeof object);
+  object.Object_Type = OBJECT_FILE;
+  object.Mode = mode;
+  object.Size = size;
+  std::snprintf(object.Object_Name, sizeof object.Object_Name, "%s", path);
+
+  // Large files unpack into temporary files on disk rather than into memory.
+  PlatformFileOptions options = GetPlatformFileOptions();
+  const bool savedMemoryFiles = options.useMemoryFiles;
+  const int32_t limit = gSettings.LimitForMemFiles;
+  if (limit != -1 && static_cast<uint64_t>(size) > static_cast<uint64_t>(limit) * 1024u) {
+    options.useMemoryFiles = false;
+    SetPlatformFileOptions(options);
+  }
+  gTopLevelPathLength = static_cast<uint32_t>(std::strlen(object.Object_Name));
+  const int result = ProcessObject(&object);
+  gTopLevelPathLength = 0;
+  if (options.useMemoryFiles != savedMemoryFiles) {
+    options.useMemoryFiles = savedMemoryFiles;
+    SetPlatformFileOptions(options);
+  }
+  ClearMemoryFiles();
+  return result;
+}
+
+int ScanBootSector(const char* drivePath, uint32_t driveType) {
+  if (drivePath == nullptr || std::strlen(drivePath) < 2 || drivePath[1] != ':') return 0;
+  if (driveType != DRIVE_FLOPPY && driveType != DRIVE_LOCAL && driveType != DRIVE_REMOVABLE) return 0;
+  const uint8_t drive = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(drivePath[0])) - 'A');
+  const uint8_t disk = driveType == DRIVE_LOCAL ? 0x80 : drive;
+  std::string name = std::string(LocText(0x9344, "Boot sector of drive ")) + drivePath;
+  return ProcessSectorObject(OBJECT_BOOT, disk, drive, name, BuildMode());
+}
+
+void ScanMasterBootRecords() {
+  uint8_t sector[512];
+  int disks = 0;
+  while (disks < kMaxBiosDisks && ProbeBiosDisk(static_cast<uint8_t>(0x80 + disks), sector)) ++disks;
+  for (int n = 0; n < disks && gRun.ScanActive; ++n) {
+    char name[OBJECT_NAME_SIZE];
+    std::snprintf(name, sizeof name, LocText(0x9345, "Master Boot Record of HDD%d"), n + 1);
+    ProcessSectorObject(OBJECT_MBR, static_cast<uint8_t>(0x80 + n), 2, name, BuildMode() | MODE_EACH_ENTRY);
+  }
+}
+
+void ScanAll() {
+  // Preparation.
+  gRun.ScanActive = 1;
+  OpenReport();
+  gRun.ExitCode = 0;
+
+  bool anySelected = false, kindMissing = false, redundant = false, deleteAll = false;
+  for (const ScanLocation* loc = gSettings.Locations; loc != nullptr; loc = loc->Next) {
+    if (!HasSelectedEntry(loc)) continue;
+    anySelected = true;
+    if (!loc->Memory && !loc->Sectors && !loc->Files) kindMissing = true;
+    if (loc->RedundantScan) redundant = true;
+    if (InfectedActionOf(*loc) == ACTION_DELETE) deleteAll = true;
+  }
+  if (redundant && (gSettings.MessageMask & RedundantMessage) &&
+      !Confirm(0x93A8,
+               "Redundant scan option slow down scan process\n several times, increases false alarm "
+               "probability.\nFor details see user Guide.\nStart scan process?")) {
+    return;
+  }
+  if (deleteAll && (gSettings.MessageMask & DeleteAllMessage) &&
+      !Confirm(0x9399, "Are you shure you want to delete all infected objects?")) {
+    return;
+  }
+  if (gRun.options.ListFile.empty() && !anySelected) {
+    if (gSettings.MessageMask & OtherMessages) {
+      Notice(0x940D, "Nothing to scan.\nYou should select at least one directory to scan.");
+    }
+    gRun.options.ShowHelp = 1;
+    Verdict();
+    return;
+  }
+  if (kindMissing) {
+    if (gSettings.MessageMask & OtherMessages) {
+      Notice(0x940C, "Nothing to scan.\nYou should select Files and/or Sectors in *.prf file.");
+    }
+    gRun.options.ShowHelp = 1;
+    Verdict();
+    return;
+  }
+  gRun.ScanActive = 1;
+  ResetActionAnswers();
+  ClearVirusList();
+  ResetTotals();
+  ResetDriveValues(MillisecondTicks());
+
+  // Memory, once per run.
+  if (!memoryScanned) ScanMemory();
+  if (!gRun.ScanActive) return Verdict();
+
+  // Locations in chain order.
+  for (ScanLocation* loc = gSettings.Locations; loc != nullptr; loc = loc->Next) {
+    gSettings.CurrentLocation = loc;
+    if (loc->Sectors) {
+      if (!gRun.options.SkipBootTest) ScanLocalBootSectors(loc);
+      if (!gRun.ScanActive) return Verdict();
+      if (!gRun.options.SkipMbrTest || gSettings.ScanAllSectors) ScanMasterBootRecords();
+      if (!gRun.ScanActive) return Verdict();
+    }
+    SetLocationExcludeMasks(loc);
+    if (!gRun.options.ListFile.empty()) {
+      if (loc == gSettings.Locations && !ScanListFile()) return Verdict();
+      continue;  // with a list file no entry is walked
+    }
+    if (loc->EntryHead != nullptr && !ScanEntries()) return Verdict();
+  }
+  Verdict();
+}

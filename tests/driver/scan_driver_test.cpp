@@ -1,0 +1,135 @@
+// The scan driver: the list file, entry targets with a mask part, the confirmations, "nothing to scan",
+// deselection of entries and the verdict rules.
+#include <gtest/gtest.h>
+
+#include "scanner/scan_driver.h"
+#include "tests/driver/driver_fixture.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+class ScanAllTest : public DriverFixture {
+ protected:
+  void SetUp() override {
+    DriverFixture::SetUp();
+    ScanLocation* loc = gSettings.Locations;
+    loc->Memory = 0;
+    loc->Sectors = 0;
+    gRun.options.SkipDialogs = 1;
+  }
+};
+
+TEST_F(ScanAllTest, ListFileScansExactlyTheNamedFiles) {
+  Make("work/one.com");
+  Make("work/two.exe");
+  Make("work/three.txt");
+  MakeDir("work/sub");
+  Make("list.txt", "C:\\work\\one.com\r\n\r\n\r\nc:\\work\\two.exe\nC:\\work\\sub\r\nC:\\work\\gone.com");
+  AddEntry(gSettings.Locations, "C:\\work", ENTRY_SELECTED);  // not walked while a list is given
+  gRun.options.ListFile = "C:\\list.txt";
+  ScanAll();
+  EXPECT_EQ(ScannedNames(), (Names{"C:\\WORK\\ONE.COM", "C:\\WORK\\TWO.EXE", "C:\\WORK\\GONE.COM"}));
+  EXPECT_EQ(gSettings.Locations->FileMask, 2);  // restored after the list
+  EXPECT_TRUE(FileExists("C:\\list.txt"));
+}
+
+TEST_F(ScanAllTest, ListFileDeletedAfterScanWhenAsked) {
+  Make("a.com");
+  Make("list.txt", "C:\\a.com\r\n");
+  gRun.options.ListFile = "C:\\list.txt";
+  gRun.options.DeleteListAfterScan = 1;
+  ScanAll();
+  EXPECT_EQ(ScannedNames(), (Names{"C:\\A.COM"}));
+  EXPECT_FALSE(FileExists("C:\\list.txt"));
+}
+
+TEST_F(ScanAllTest, MaskPartOfAMissingPathBecomesTheUserMask) {
+  Make("GAMES/doom.com");
+  Make("GAMES/readme.txt");
+  ScanLocation* loc = gSettings.Locations;
+  loc->FileMask = 0;
+  AddEntry(loc, "C:\\GAMES\\*.COM", ENTRY_SELECTED);
+  AddEntry(loc, "C:\\GAMES", ENTRY_SELECTED);
+  ScanAll();
+  EXPECT_EQ(loc->FileMask, 0);          // back to the location's own value after the entry
+  EXPECT_EQ(loc->UserMask, "*.COM");    // keeps the entry's mask
+  for (LocationEntry* e = loc->EntryHead; e != nullptr; e = e->Next) EXPECT_EQ(e->Kind, ENTRY_UNSELECTED) << e->Path;
+  EXPECT_EQ(StatTotal(SLOT_FOLDERS), 2u);  // the folder was walked once for each entry
+}
+
+TEST_F(ScanAllTest, MissingTargetSkipsTheEntry) {
+  AddEntry(gSettings.Locations, "C:\\nowhere\\deeper", ENTRY_SELECTED);
+  ScanAll();
+  EXPECT_TRUE(ScannedNames().empty());
+  EXPECT_EQ(StatTotal(SLOT_FOLDERS), 0u);
+  EXPECT_EQ(gRun.ExitCode, 0);
+}
+
+TEST_F(ScanAllTest, FileEntryIsScannedItself) {
+  Make("single.bin", "12345");
+  AddEntry(gSettings.Locations, "C:\\single.bin", ENTRY_SELECTED);
+  ScanAll();
+  EXPECT_EQ(ScannedNames(), (Names{"C:\\single.bin"}));
+}
+
+TEST_F(ScanAllTest, NothingSelectedShowsHelpWithExitCodeZero) {
+  ScanAll();
+  EXPECT_EQ(gRun.options.ShowHelp, 1);
+  EXPECT_EQ(gRun.ExitCode, 0);
+}
+
+TEST_F(ScanAllTest, NoObjectKindShowsHelp) {
+  Make("x.com");
+  gSettings.Locations->Files = 0;
+  AddEntry(gSettings.Locations, "C:\\", ENTRY_SELECTED);
+  ScanAll();
+  EXPECT_EQ(gRun.options.ShowHelp, 1);
+  EXPECT_TRUE(ScannedNames().empty());
+  EXPECT_EQ(gRun.ExitCode, 0);
+}
+
+TEST_F(ScanAllTest, DeclinedRedundantScanScansNothing) {
+  Make("x.com");
+  gRun.options.SkipDialogs = 0;  // the key read at the end of input is Esc: not Yes
+  gSettings.MessageMask |= RedundantMessage;
+  gSettings.Locations->RedundantScan = 1;
+  AddEntry(gSettings.Locations, "C:\\", ENTRY_SELECTED);
+  ScanAll();
+  EXPECT_TRUE(ScannedNames().empty());
+  EXPECT_EQ(gRun.ExitCode, 0);
+  EXPECT_EQ(gRun.options.ShowHelp, 0);
+}
+
+TEST_F(ScanAllTest, ConfirmedWithSkipDialogs) {
+  Make("x.com");
+  gSettings.MessageMask |= RedundantMessage | DeleteAllMessage;
+  gSettings.Locations->RedundantScan = 1;
+  SetInfectedAction(*gSettings.Locations, ACTION_DELETE);
+  AddEntry(gSettings.Locations, "C:\\", ENTRY_SELECTED);
+  ScanAll();
+  EXPECT_EQ(ScannedNames(), (Names{"C:\\x.com"}));
+}
+
+TEST(Verdict, LaterRulesOverrideEarlierOnes) {
+  struct Case { std::vector<int> counts; int start; int expected; };
+  const Case cases[] = {
+      {{}, 0, 0},
+      {{}, 1, 1},  // a cancelled scan that found nothing
+      {{STAT_IO_ERRORS}, 0, 8},
+      {{STAT_CORRUPTED, STAT_SUSPICIOUS}, 0, 3},
+      {{STAT_SUSPICIOUS, STAT_WARNINGS}, 0, 2},
+      {{STAT_WARNINGS, STAT_VIRUS_BODIES}, 0, 4},
+      {{STAT_VIRUS_BODIES, STAT_DISINFECTED}, 1, 5},
+      {{STAT_VIRUS_BODIES, STAT_DELETED}, 0, 6},
+      {{STAT_VIRUS_BODIES, STAT_VIRUS_BODIES, STAT_DELETED, STAT_DISINFECTED}, 0, 4},
+  };
+  for (const Case& c : cases) {
+    ResetTotals();
+    for (int entry : c.counts) CountStatistic(entry);
+    EXPECT_EQ(VerdictFromTotals(c.start), c.expected);
+  }
+  ResetTotals();
+}
+
+}  // namespace
