@@ -1,0 +1,40 @@
+// The per-object scratch the engine keeps beside the work area: stop flag, budgets, prefix tables, _New blocks.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+struct Base;
+struct CachedFile;
+
+constexpr int PREFIX_TABLE_SIZE = 257;        // _Check_Sum of the first n bytes of a page, n = 0..256
+constexpr size_t TEMP_FOLDER_SIZE = 512;
+
+// One process-wide instance, allocated with the engine and freed with it.
+struct MatchContext {
+  uint32_t prefix[3][PREFIX_TABLE_SIZE] = {};  // for _Header, _Page_A and _Page_B
+  char tempFolder[TEMP_FOLDER_SIZE] = {};      // the temporary folder of the current object
+  char tempRoot[4] = {};                       // its drive root ("C:\")
+  int stopFlag = 0;                            // nonzero: leave every loop
+  int diskFull = 0;                            // less than 2 MB left on the temporary drive
+  int32_t mailBombBudget = 0;                  // 0 unlimited, >0 bytes still allowed, <0 spent
+  uint32_t bytesSinceFreeCheck = 0;            // written since the last free-space query
+  std::vector<void*> newBlocks;                // blocks base code took with _New for this object
+  Base* currentBase = nullptr;                 // the base whose record is being tried
+  CachedFile* currentFile = nullptr;           // the stream being scanned
+  int32_t savePagesCounter = -1;               // _SavePages dump index, counts down
+};
+
+// Null while no engine exists.
+extern MatchContext* TheMatch;
+
+// A block pushed by __S_Save; the work area's save stack points at the newest.
+struct SaveBlock {
+  SaveBlock* prev;  // the block pushed before, or null
+  uint32_t size;    // bytes in data
+  uint8_t data[1];  // size bytes follow
+};
+
+// Frees every block of the work area's save stack.
+void EmptySaveStack();
+// Frees every block left in the _New list.
+void FreeNewBlocks();

@@ -1,0 +1,356 @@
+// The page-cached file layer: 128 shared 4 KB pages on an LRU list, over the platform's file functions.
+#include "engine/page_cache.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cstring>
+#include <new>
+
+#include "platform/file_access.h"
+
+namespace {
+
+// One page slot. Used slots have an owner; free slots have none and sit behind every used slot.
+struct PageSlot {
+  uint32_t offset;     // page offset in the owner's file, a multiple of CACHE_PAGE_SIZE
+  bool dirty;          // the buffer holds bytes the file does not have yet
+  CachedFile* owner;   // null when the slot is free
+  uint8_t* buffer;     // CACHE_PAGE_SIZE bytes
+  uint32_t valid;      // bytes of the buffer that hold file content
+  PageSlot* next;      // towards the least recently used end
+  PageSlot* prev;      // towards the most recently used end
+};
+
+// The process-wide cache: slots, their page memory and the two ends of the list.
+struct PageCache {
+  PageSlot slots[CACHE_SLOT_COUNT];
+  uint8_t* memory;
+  PageSlot* head;  // most recently used
+  PageSlot* tail;  // least recently used, or the last free slot
+};
+
+PageCache* cache = nullptr;
+
+bool IsLive(const CachedFile* h) {
+  return h != nullptr && h != CACHE_INVALID && h->tag == CACHE_FILE_TAG && h->kind == CACHE_KIND_PLATFORM;
+}
+
+bool EnsureCache() {
+  if (cache) return true;
+  PageCache* c = new (std::nothrow) PageCache;
+  if (!c) return false;
+  c->memory = new (std::nothrow) uint8_t[CACHE_SLOT_COUNT * CACHE_PAGE_SIZE];
+  if (!c->memory) {
+    delete c;
+    return false;
+  }
+  for (int i = 0; i < CACHE_SLOT_COUNT; ++i) {
+    PageSlot& s = c->slots[i];
+    s.offset = 0;
+    s.dirty = false;
+    s.owner = nullptr;
+    s.buffer = c->memory + static_cast<size_t>(i) * CACHE_PAGE_SIZE;
+    s.valid = 0;
+    s.prev = i > 0 ? &c->slots[i - 1] : nullptr;
+    s.next = i + 1 < CACHE_SLOT_COUNT ? &c->slots[i + 1] : nullptr;
+  }
+  c->head = &c->slots[0];
+  c->tail = &c->slots[CACHE_SLOT_COUNT - 1];
+  cache = c;
+  return true;
+}
+
+void Unlink(PageSlot* s) {
+  if (s->prev) s->prev->next = s->next; else cache->head = s->next;
+  if (s->next) s->next->prev = s->prev; else cache->tail = s->prev;
+  s->prev = s->next = nullptr;
+}
+
+void PushFront(PageSlot* s) {
+  s->prev = nullptr;
+  s->next = cache->head;
+  if (cache->head) cache->head->prev = s; else cache->tail = s;
+  cache->head = s;
+}
+
+void PushBack(PageSlot* s) {
+  s->next = nullptr;
+  s->prev = cache->tail;
+  if (cache->tail) cache->tail->next = s; else cache->head = s;
+  cache->tail = s;
+}
+
+// A released slot loses its owner and goes to the end of the list, keeping free slots behind used ones.
+void ReleaseSlot(PageSlot* s) {
+  s->owner = nullptr;
+  s->dirty = false;
+  s->valid = 0;
+  Unlink(s);
+  PushBack(s);
+}
+
+// Writes the part of a dirty page that lies before its owner's length. Returns true on success.
+bool WriteBack(PageSlot* s) {
+  CachedFile* h = s->owner;
+  assert(s->dirty && h != nullptr);
+  if (s->offset >= h->size) return true;  // nothing of the page belongs to the file any more
+  uint32_t n = std::min<uint32_t>(CACHE_PAGE_SIZE, h->size - s->offset);
+  if (FileSeek(h->file, static_cast<int32_t>(s->offset), nullptr, SEEK_FROM_BEGIN) != s->offset) return false;
+  uint32_t count = 0;
+  return FileWrite(h->file, s->buffer, n, &count, nullptr) == 1 && count == n;
+}
+
+// Finds or loads the page at offset for h and makes it the most recently used.
+// Returns: its slot; null when a read request cannot be served (write-back or read failed) or when the
+// bytes a write request builds on cannot be read (writing over them would put zeros into the file).
+PageSlot* GetPage(CachedFile* h, uint32_t offset, bool forWrite) {
+  assert(offset % CACHE_PAGE_SIZE == 0);
+  PageSlot* slot = nullptr;
+  PageSlot* firstFree = nullptr;
+  for (PageSlot* s = cache->head; s; s = s->next) {
+    if (!s->owner) {
+      firstFree = s;  // free slots only follow
+      break;
+    }
+    if (s->owner == h && s->offset == offset) {
+      slot = s;
+      break;
+    }
+  }
+  bool hit = slot != nullptr;
+  if (!hit) slot = firstFree ? firstFree : cache->tail;
+  if (slot != cache->head) {
+    Unlink(slot);
+    PushFront(slot);
+  }
+  if (!hit) {
+    bool failed = false;
+    if (slot->owner && slot->dirty && !WriteBack(slot)) {
+      slot->owner->writeError = 1;
+      failed = true;
+    }
+    slot->owner = h;
+    slot->offset = offset;
+    slot->dirty = false;
+    slot->valid = 0;
+    // A page wholly past the length has nothing on disk; seeking there would make the platform pad the
+    // file with filler bytes although nothing was written yet.
+    if (offset < h->size) {
+      uint32_t count = 0;
+      if (FileSeek(h->file, static_cast<int32_t>(offset), nullptr, SEEK_FROM_BEGIN) != offset ||
+          FileRead(h->file, slot->buffer, CACHE_PAGE_SIZE, &count, nullptr) != 1) {
+        ReleaseSlot(slot);
+        return nullptr;
+      }
+      slot->valid = std::min<uint32_t>(count, CACHE_PAGE_SIZE);
+    }
+    if (failed && !forWrite) return nullptr;
+  }
+  if (forWrite) {
+    // Bytes past the valid part would otherwise carry a stale page of another file into this one.
+    if (slot->valid < CACHE_PAGE_SIZE) std::memset(slot->buffer + slot->valid, 0, CACHE_PAGE_SIZE - slot->valid);
+    slot->valid = CACHE_PAGE_SIZE;
+    slot->dirty = true;
+  }
+  return slot;
+}
+
+// Writes back the handle's dirty pages in file order and releases pages at or past its length (all its
+// pages with release). Returns: 1 when nothing failed, now or before (the write error is sticky).
+int FlushHandle(CachedFile* h, bool release) {
+  PageSlot* owned[CACHE_SLOT_COUNT];
+  int n = 0;
+  for (PageSlot* s = cache->head; s && s->owner; s = s->next)
+    if (s->owner == h) owned[n++] = s;
+  // Ascending order keeps the platform from padding gaps that the next page fills anyway.
+  std::sort(owned, owned + n, [](const PageSlot* a, const PageSlot* b) { return a->offset < b->offset; });
+  for (int i = 0; i < n; ++i) {
+    PageSlot* s = owned[i];
+    if (s->offset < h->size && s->dirty && !WriteBack(s)) h->writeError = 1;
+    s->dirty = false;
+    if (s->offset >= h->size || release) {
+      ReleaseSlot(s);
+    } else if (s->valid > h->size - s->offset) {
+      s->valid = h->size - s->offset;  // the page straddles a cut length
+    }
+  }
+  return h->writeError ? 0 : 1;
+}
+
+// Positions the platform file at the handle's length and cuts it there.
+bool CutAtLength(CachedFile* h) {
+  return FileSeek(h->file, static_cast<int32_t>(h->size), nullptr, SEEK_FROM_BEGIN) == h->size &&
+         FileSetEnd(h->file) == 1;
+}
+
+}  // namespace
+
+CachedFile* CacheOpen(const char* path, uint32_t access, uint32_t share, uint32_t creation) {
+  if (!path || !EnsureCache()) return CACHE_INVALID;
+  FileHandle* f = FileCreate(path, access | ACCESS_READ, share, nullptr, creation, 0, nullptr);
+  if (f == nullptr || f == INVALID_FILE_HANDLE) return CACHE_INVALID;
+  CachedFile* h = new (std::nothrow) CachedFile;
+  if (!h) {
+    FileClose(f);
+    return CACHE_INVALID;
+  }
+  uint32_t high = 0;
+  h->position = 0;
+  h->size = FileSize(f, &high);
+  h->sizeChanged = 0;
+  h->written = 0;
+  h->writeError = 0;
+  h->file = f;
+  h->kind = CACHE_KIND_PLATFORM;
+  h->tag = CACHE_FILE_TAG;
+  assert(CacheCheckInvariants());
+  return h;
+}
+
+int CacheClose(CachedFile* h) {
+  if (!IsLive(h)) return 0;
+  int ok = cache ? FlushHandle(h, true) : (h->writeError ? 0 : 1);
+  if (h->sizeChanged && !CutAtLength(h)) ok = 0;
+  if (FileClose(h->file) != 1) ok = 0;
+  h->tag = 0;  // a stale copy of the pointer is rejected from now on
+  delete h;
+  assert(CacheCheckInvariants());
+  return ok;
+}
+
+int CacheRead(CachedFile* h, void* buffer, uint32_t count, uint32_t* done) {
+  if (done) *done = 0;
+  if (!IsLive(h) || !cache || (!buffer && count)) return 0;
+  uint32_t left = h->position < h->size ? h->size - h->position : 0;
+  count = std::min(count, left);
+  uint8_t* out = static_cast<uint8_t*>(buffer);
+  uint32_t got = 0;
+  while (got < count) {
+    uint32_t offset = h->position - h->position % CACHE_PAGE_SIZE;
+    uint32_t in = h->position - offset;
+    PageSlot* s = GetPage(h, offset, false);
+    if (!s) {
+      if (done) *done = got;
+      return 0;
+    }
+    if (in >= s->valid) break;
+    uint32_t n = std::min(count - got, s->valid - in);
+    std::memcpy(out + got, s->buffer + in, n);
+    got += n;
+    h->position += n;
+  }
+  if (done) *done = got;
+  assert(CacheCheckInvariants());
+  return 1;
+}
+
+int CacheWrite(CachedFile* h, const void* buffer, uint32_t count, uint32_t* done) {
+  if (done) *done = 0;
+  if (!IsLive(h) || !cache || (!buffer && count)) return 0;
+  count = std::min<uint32_t>(count, CACHE_SEEK_ERROR - 1 - h->position);  // the position cannot wrap
+  const uint8_t* in = static_cast<const uint8_t*>(buffer);
+  uint32_t put = 0;
+  while (put < count) {
+    uint32_t offset = h->position - h->position % CACHE_PAGE_SIZE;
+    uint32_t at = h->position - offset;
+    PageSlot* s = GetPage(h, offset, true);
+    if (!s) return 0;
+    uint32_t n = std::min(count - put, CACHE_PAGE_SIZE - at);
+    std::memcpy(s->buffer + at, in + put, n);
+    put += n;
+    h->position += n;
+    if (h->position > h->size) {
+      h->size = h->position;
+      h->sizeChanged = 1;
+    }
+  }
+  if (!h->written) {
+    h->written = 1;
+    if (!FlushHandle(h, false)) return 0;
+  }
+  if (done) *done = put;
+  assert(CacheCheckInvariants());
+  return 1;
+}
+
+uint32_t CacheSeek(CachedFile* h, int32_t offset, uint32_t origin) {
+  if (!IsLive(h)) return CACHE_SEEK_ERROR;
+  int64_t base;
+  switch (origin) {
+    case SEEK_FROM_BEGIN: base = 0; break;
+    case SEEK_FROM_CURRENT: base = h->position; break;
+    case SEEK_FROM_END: base = h->size; break;
+    default: return CACHE_SEEK_ERROR;
+  }
+  int64_t target = base + offset;
+  if (target < 0 || target >= static_cast<int64_t>(CACHE_SEEK_ERROR)) return CACHE_SEEK_ERROR;
+  h->position = static_cast<uint32_t>(target);
+  return h->position;
+}
+
+uint32_t CacheSize(CachedFile* h) {
+  return IsLive(h) ? h->size : CACHE_SEEK_ERROR;
+}
+
+int CacheTruncate(CachedFile* h) {
+  if (!IsLive(h)) return 0;
+  h->size = h->position;
+  h->sizeChanged = 1;
+  int ok = cache ? FlushHandle(h, false) : (h->writeError ? 0 : 1);
+  if (!CutAtLength(h)) ok = 0;
+  assert(CacheCheckInvariants());
+  return ok;
+}
+
+int CacheFlush(CachedFile* h) {
+  if (!IsLive(h)) return 0;
+  int ok = cache ? FlushHandle(h, false) : (h->writeError ? 0 : 1);
+  assert(CacheCheckInvariants());
+  return ok;
+}
+
+int CacheRemove(const char* path) {
+  return path ? FileDelete(path) : 0;
+}
+
+void CacheRelease() {
+  if (!cache) return;
+  // Pages of handles still open would be lost silently; put them on disk first.
+  for (PageSlot* s = cache->head; s && s->owner; s = s->next)
+    if (s->dirty && !WriteBack(s)) s->owner->writeError = 1;
+  delete[] cache->memory;
+  delete cache;
+  cache = nullptr;
+}
+
+int CacheCheckInvariants() {
+  if (!cache) return 1;
+  int seen = 0;
+  bool freeMet = false;
+  const PageSlot* prev = nullptr;
+  for (const PageSlot* s = cache->head; s; prev = s, s = s->next) {
+    if (++seen > CACHE_SLOT_COUNT) return 0;  // a cycle
+    if (s->prev != prev) return 0;
+    if (s < cache->slots || s >= cache->slots + CACHE_SLOT_COUNT) return 0;
+    if (s->valid > CACHE_PAGE_SIZE || s->offset % CACHE_PAGE_SIZE != 0) return 0;
+    if (!s->owner) {
+      freeMet = true;
+      if (s->dirty) return 0;  // cannot be free and dirty
+      continue;
+    }
+    if (freeMet) return 0;  // a used slot behind a free one would never be found
+    if (!IsLive(s->owner)) return 0;
+    if (s->dirty && s->valid != CACHE_PAGE_SIZE) return 0;
+    for (const PageSlot* t = s->next; t && t->owner; t = t->next)
+      if (t->owner == s->owner && t->offset == s->offset) return 0;  // one page cached twice
+  }
+  return seen == CACHE_SLOT_COUNT && prev == cache->tail ? 1 : 0;
+}
+
+int CachePagesOwnedBy(const CachedFile* h) {
+  if (!cache || !IsLive(h)) return 0;
+  int n = 0;
+  for (const PageSlot* s = cache->head; s && s->owner; s = s->next)
+    if (s->owner == h) ++n;
+  return n;
+}

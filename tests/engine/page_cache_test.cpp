@@ -1,0 +1,257 @@
+// The page cache: growth, reads at and past the end, truncation, LRU reuse with write-back, bad handles.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/page_cache.h"
+#include "platform/file_access.h"
+#include "tests/engine/test_folder.h"
+
+namespace {
+
+constexpr uint32_t PAGE = CACHE_PAGE_SIZE;
+
+// Content whose every byte tells its position (and which page it is in), so misplaced pages show.
+std::string Pattern(size_t n, char salt = 0) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<char>((i * 7 + i / PAGE + salt) & 0xFF);
+  return s;
+}
+
+class PageCacheTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(CacheCheckInvariants(), 1);
+    CacheRelease();
+  }
+  CachedFile* OpenRW(const std::string& dos) {
+    return CacheOpen(dos.c_str(), ACCESS_READ | ACCESS_WRITE, SHARE_READ, OPEN_EXISTING_FILE);
+  }
+  std::string ReadAll(CachedFile* h) {
+    std::string out(CacheSize(h), '\0');
+    uint32_t got = 0;
+    EXPECT_EQ(CacheSeek(h, 0, SEEK_FROM_BEGIN), 0u);
+    EXPECT_EQ(CacheRead(h, out.data(), static_cast<uint32_t>(out.size()), &got), 1);
+    out.resize(got);
+    return out;
+  }
+  TestFolder dir;
+};
+
+TEST_F(PageCacheTest, WritingAtTheEndGrowsTheFileAndCloseCutsItThere) {
+  std::string path = dir.Write("grow.bin", Pattern(100));
+  CachedFile* h = OpenRW(path);
+  ASSERT_NE(h, CACHE_INVALID);
+  EXPECT_EQ(CacheSize(h), 100u);
+  EXPECT_EQ(CacheSeek(h, 0, SEEK_FROM_END), 100u);
+  uint32_t done = 0;
+  ASSERT_EQ(CacheWrite(h, "0123456789", 10, &done), 1);
+  EXPECT_EQ(done, 10u);
+  EXPECT_EQ(CacheSize(h), 110u);
+  EXPECT_EQ(h->sizeChanged, 1u);
+  EXPECT_EQ(CacheClose(h), 1);
+  EXPECT_EQ(dir.Read("grow.bin"), Pattern(100) + "0123456789");
+}
+
+TEST_F(PageCacheTest, WritesAcrossPagesReadBackThroughTheCacheAndFromDisk) {
+  std::string path = dir.Write("span.bin", "");
+  CachedFile* h = OpenRW(path);
+  ASSERT_NE(h, CACHE_INVALID);
+  std::string data = Pattern(3 * PAGE + 123, 5);
+  uint32_t done = 0;
+  // Pieces that start and end inside pages.
+  for (size_t at = 0; at < data.size(); at += 1000) {
+    uint32_t n = static_cast<uint32_t>(std::min<size_t>(1000, data.size() - at));
+    ASSERT_EQ(CacheWrite(h, data.data() + at, n, &done), 1);
+    ASSERT_EQ(done, n);
+  }
+  EXPECT_EQ(ReadAll(h), data);
+  EXPECT_EQ(CacheClose(h), 1);
+  EXPECT_EQ(dir.Read("span.bin"), data);
+}
+
+TEST_F(PageCacheTest, ReadsAreCutAtTheEnd) {
+  std::string content = Pattern(PAGE + 10);
+  std::string path = dir.Write("end.bin", content);
+  CachedFile* h = CacheOpen(path.c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+  ASSERT_NE(h, CACHE_INVALID);
+  struct { int32_t at; uint32_t ask; uint32_t expect; } cases[] = {
+      {0, 16, 16},                                                  // inside the first page
+      {static_cast<int32_t>(PAGE) - 6, 12, 12},                     // across the page boundary
+      {static_cast<int32_t>(PAGE), 100, 10},                        // cut at the end
+      {static_cast<int32_t>(PAGE + 10), 5, 0},                      // exactly at the end
+      {static_cast<int32_t>(PAGE + 5000), 5, 0},                    // past the end: nothing, success
+  };
+  for (const auto& c : cases) {
+    std::string buf(c.ask, '\x77');
+    uint32_t got = 99;
+    ASSERT_EQ(CacheSeek(h, c.at, SEEK_FROM_BEGIN), static_cast<uint32_t>(c.at));
+    EXPECT_EQ(CacheRead(h, buf.data(), c.ask, &got), 1) << c.at;
+    EXPECT_EQ(got, c.expect) << c.at;
+    if (got) {
+      EXPECT_EQ(buf.substr(0, got), content.substr(static_cast<size_t>(c.at), got)) << c.at;
+    }
+  }
+  EXPECT_EQ(CacheClose(h), 1);
+}
+
+TEST_F(PageCacheTest, SeekRejectsNegativeAndOverflowingTargets) {
+  std::string path = dir.Write("seek.bin", Pattern(500));
+  CachedFile* h = CacheOpen(path.c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+  ASSERT_NE(h, CACHE_INVALID);
+  struct { int32_t offset; uint32_t origin; uint32_t expect; } cases[] = {
+      {10, SEEK_FROM_BEGIN, 10},   {5, SEEK_FROM_CURRENT, 15},   {-15, SEEK_FROM_CURRENT, 0},
+      {-1, SEEK_FROM_CURRENT, CACHE_SEEK_ERROR}, {-1, SEEK_FROM_BEGIN, CACHE_SEEK_ERROR},
+      {-500, SEEK_FROM_END, 0},    {-501, SEEK_FROM_END, CACHE_SEEK_ERROR}, {100, SEEK_FROM_END, 600},
+      {0, 7, CACHE_SEEK_ERROR},
+  };
+  for (const auto& c : cases) {
+    // A failed seek leaves the position where it was.
+    uint32_t before = h->position;
+    uint32_t got = CacheSeek(h, c.offset, c.origin);
+    EXPECT_EQ(got, c.expect) << c.offset << "/" << c.origin;
+    if (got == CACHE_SEEK_ERROR) {
+      EXPECT_EQ(h->position, before);
+    }
+  }
+  h->position = 0xFFFFFFF0u;
+  EXPECT_EQ(CacheSeek(h, 0x7FFFFFFF, SEEK_FROM_CURRENT), CACHE_SEEK_ERROR);
+  EXPECT_EQ(CacheSize(h), 500u);  // seeking past the end does not change the length
+  EXPECT_EQ(CacheClose(h), 1);
+}
+
+TEST_F(PageCacheTest, TruncationReleasesPagesAtAndAfterTheNewLength) {
+  std::string path = dir.Write("cut.bin", Pattern(4 * PAGE));
+  CachedFile* h = OpenRW(path);
+  ASSERT_NE(h, CACHE_INVALID);
+  ReadAll(h);  // all four pages cached
+  EXPECT_EQ(CachePagesOwnedBy(h), 4);
+  uint32_t done = 0;
+  ASSERT_EQ(CacheSeek(h, 2 * PAGE + 1, SEEK_FROM_BEGIN), 2 * PAGE + 1);
+  ASSERT_EQ(CacheWrite(h, "dirty", 5, &done), 1);  // first write: flushed at once
+  ASSERT_EQ(CacheWrite(h, "again", 5, &done), 1);  // stays dirty in page 2
+  ASSERT_EQ(CacheSeek(h, PAGE, SEEK_FROM_BEGIN), PAGE);
+  ASSERT_EQ(CacheTruncate(h), 1);
+  EXPECT_EQ(CacheSize(h), PAGE);
+  EXPECT_EQ(CachePagesOwnedBy(h), 1);
+  EXPECT_EQ(dir.Read("cut.bin").size(), PAGE);  // cut on disk right away
+  EXPECT_EQ(CacheClose(h), 1);
+  EXPECT_EQ(dir.Read("cut.bin"), Pattern(PAGE));
+}
+
+TEST_F(PageCacheTest, GapAfterTruncationReadsAsZerosNotOldBytes) {
+  std::string path = dir.Write("gap.bin", std::string(PAGE, 'X'));
+  CachedFile* h = OpenRW(path);
+  ASSERT_NE(h, CACHE_INVALID);
+  ReadAll(h);
+  ASSERT_EQ(CacheSeek(h, 100, SEEK_FROM_BEGIN), 100u);
+  ASSERT_EQ(CacheTruncate(h), 1);
+  uint32_t done = 0;
+  ASSERT_EQ(CacheSeek(h, 200, SEEK_FROM_BEGIN), 200u);
+  ASSERT_EQ(CacheWrite(h, "END", 3, &done), 1);
+  EXPECT_EQ(CacheClose(h), 1);
+  EXPECT_EQ(dir.Read("gap.bin"), std::string(100, 'X') + std::string(100, '\0') + "END");
+}
+
+TEST_F(PageCacheTest, FullCacheReusesTheLeastRecentlyUsedSlotAndWritesItBackFirst) {
+  const int pages = CACHE_SLOT_COUNT + 8;
+  std::string original = Pattern(pages * PAGE);
+  std::string path = dir.Write("lru.bin", original);
+  CachedFile* h = OpenRW(path);
+  ASSERT_NE(h, CACHE_INVALID);
+  uint32_t done = 0;
+  char byte = 0;
+  // The first write call is written back at once; the two after it stay dirty in pages 0 and 1.
+  ASSERT_EQ(CacheSeek(h, 3 * PAGE, SEEK_FROM_BEGIN), 3 * PAGE);
+  ASSERT_EQ(CacheWrite(h, "first", 5, &done), 1);
+  ASSERT_EQ(CacheSeek(h, 0, SEEK_FROM_BEGIN), 0u);
+  ASSERT_EQ(CacheWrite(h, "PAGE0", 5, &done), 1);
+  ASSERT_EQ(CacheSeek(h, PAGE, SEEK_FROM_BEGIN), PAGE);
+  ASSERT_EQ(CacheWrite(h, "PAGE1", 5, &done), 1);
+  // Fill every other slot, then touch page 0 so page 1 is the least recently used.
+  for (int p = 2; p < CACHE_SLOT_COUNT; ++p) {
+    ASSERT_EQ(CacheSeek(h, static_cast<int32_t>(p * PAGE), SEEK_FROM_BEGIN), p * PAGE);
+    ASSERT_EQ(CacheRead(h, &byte, 1, &done), 1);
+  }
+  EXPECT_EQ(CachePagesOwnedBy(h), CACHE_SLOT_COUNT);
+  ASSERT_EQ(CacheSeek(h, 0, SEEK_FROM_BEGIN), 0u);
+  ASSERT_EQ(CacheRead(h, &byte, 1, &done), 1);
+  EXPECT_EQ(byte, 'P');
+  std::string disk = dir.Read("lru.bin");
+  EXPECT_EQ(disk.substr(PAGE, 5), original.substr(PAGE, 5));  // still only in the cache
+  // One more page: page 1's slot is taken, and its dirty bytes reach the file first.
+  ASSERT_EQ(CacheSeek(h, static_cast<int32_t>(CACHE_SLOT_COUNT * PAGE), SEEK_FROM_BEGIN), CACHE_SLOT_COUNT * PAGE);
+  ASSERT_EQ(CacheRead(h, &byte, 1, &done), 1);
+  EXPECT_EQ(byte, original[CACHE_SLOT_COUNT * PAGE]);
+  EXPECT_EQ(CachePagesOwnedBy(h), CACHE_SLOT_COUNT);
+  EXPECT_EQ(CacheCheckInvariants(), 1);
+  disk = dir.Read("lru.bin");
+  EXPECT_EQ(disk.substr(PAGE, 5), "PAGE1");
+  EXPECT_EQ(disk.substr(0, 5), original.substr(0, 5));  // page 0 was used recently: still cached
+  EXPECT_EQ(disk.size(), original.size());
+  // Reading page 1 again brings back what was written.
+  std::string back(5, '\0');
+  ASSERT_EQ(CacheSeek(h, PAGE, SEEK_FROM_BEGIN), PAGE);
+  ASSERT_EQ(CacheRead(h, back.data(), 5, &done), 1);
+  EXPECT_EQ(back, "PAGE1");
+  EXPECT_EQ(CacheClose(h), 1);
+  disk = dir.Read("lru.bin");
+  EXPECT_EQ(disk.substr(0, 5), "PAGE0");
+  EXPECT_EQ(disk.substr(3 * PAGE, 5), "first");
+}
+
+TEST_F(PageCacheTest, TwoHandlesShareTheSlotsWithoutMixingPages) {
+  std::string a = dir.Write("a.bin", Pattern(2 * PAGE, 1));
+  std::string b = dir.Write("b.bin", Pattern(2 * PAGE, 2));
+  CachedFile* ha = CacheOpen(a.c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+  CachedFile* hb = CacheOpen(b.c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+  ASSERT_NE(ha, CACHE_INVALID);
+  ASSERT_NE(hb, CACHE_INVALID);
+  EXPECT_EQ(ReadAll(ha), Pattern(2 * PAGE, 1));
+  EXPECT_EQ(ReadAll(hb), Pattern(2 * PAGE, 2));
+  EXPECT_EQ(ReadAll(ha), Pattern(2 * PAGE, 1));
+  EXPECT_EQ(CacheClose(ha), 1);
+  EXPECT_EQ(CachePagesOwnedBy(hb), 2);
+  EXPECT_EQ(CacheClose(hb), 1);
+}
+
+TEST_F(PageCacheTest, FailedWriteBackIsReportedAndSticks) {
+  std::string path = dir.Write("ro.bin", Pattern(300));
+  // Opened for reading only: the platform refuses every write of the write-back.
+  CachedFile* h = CacheOpen(path.c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+  ASSERT_NE(h, CACHE_INVALID);
+  uint32_t done = 7;
+  EXPECT_EQ(CacheWrite(h, "xyz", 3, &done), 0);
+  EXPECT_EQ(done, 0u);
+  EXPECT_EQ(h->writeError, 1u);
+  EXPECT_EQ(CacheFlush(h), 0);
+  EXPECT_EQ(CacheClose(h), 0);
+  EXPECT_EQ(dir.Read("ro.bin"), Pattern(300));
+}
+
+TEST_F(PageCacheTest, BadHandlesAreRejected) {
+  CachedFile fake{};  // no tag
+  CachedFile* bad[] = {nullptr, CACHE_INVALID, &fake};
+  char buf[4];
+  for (CachedFile* h : bad) {
+    uint32_t done = 5;
+    EXPECT_EQ(CacheRead(h, buf, 4, &done), 0);
+    EXPECT_EQ(done, 0u);
+    EXPECT_EQ(CacheWrite(h, buf, 4, &done), 0);
+    EXPECT_EQ(CacheSeek(h, 0, SEEK_FROM_BEGIN), CACHE_SEEK_ERROR);
+    EXPECT_EQ(CacheSize(h), CACHE_SEEK_ERROR);
+    EXPECT_EQ(CacheTruncate(h), 0);
+    EXPECT_EQ(CacheFlush(h), 0);
+    EXPECT_EQ(CacheClose(h), 0);
+  }
+  EXPECT_EQ(CacheOpen(dir.Dos("missing.bin").c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE), CACHE_INVALID);
+}
+
+TEST_F(PageCacheTest, RemoveDeletesTheFile) {
+  std::string path = dir.Write("gone.bin", "x");
+  EXPECT_EQ(CacheRemove(path.c_str()), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir.File("gone.bin")));
+}
+
+}  // namespace
