@@ -8,6 +8,7 @@
 #include "engine/name_filter.h"
 #include "engine/page_cache.h"
 #include "platform/file_access.h"
+#include "platform/temp_files.h"
 
 namespace {
 
@@ -282,6 +283,9 @@ int ProcessObject(ScanObject* o) {
   wa->Object_Type = type;
   wa->Sub_Type = SUB_TYPE_UNSET;
   TheMatch->diskFull = 0;
+  // The temporary folder and its drive root: where unpacked images go and whose free space is watched.
+  if (TempFolder(TEMP_FOLDER_SIZE, TheMatch->tempFolder) == 0) TheMatch->tempFolder[0] = '\0';
+  CopyName(TheMatch->tempRoot, TheMatch->tempFolder, sizeof TheMatch->tempRoot);
 
   ObjectRun run{o};
   switch (type) {
