@@ -1,0 +1,110 @@
+// Shared pieces of the reporting tests: a temporary folder mapped as drive R:, a string terminal
+// that captures standard output and the screen and feeds keys, and fresh settings and counters.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include "platform/drives.h"
+#include "platform/terminal.h"
+#include "scanner/console_output.h"
+#include "scanner/engine_event.h"
+#include "scanner/report_file.h"
+#include "scanner/run_state.h"
+#include "scanner/statistics.h"
+#define ACTION_REPORT SETTINGS_ACTION_REPORT
+#define ACTION_DISINFECT SETTINGS_ACTION_DISINFECT
+#define ACTION_DELETE SETTINGS_ACTION_DELETE
+#include "settings/settings.h"
+#undef ACTION_REPORT
+#undef ACTION_DISINFECT
+#undef ACTION_DELETE
+
+// What the console wrote, and the keys it will read (the input ends after them).
+struct CapturedTerminal {
+  std::string out;
+  std::string screen;
+  std::string input;
+};
+
+inline CapturedTerminal*& ActiveTerminal() {
+  static CapturedTerminal* active = nullptr;
+  return active;
+}
+
+inline void InstallTerminal(CapturedTerminal* t) {
+  ActiveTerminal() = t;
+  TerminalSinks sinks{};
+  sinks.writeOut = [](const char* d, uint32_t n) {
+    ActiveTerminal()->out.append(d, n);
+    return 1;
+  };
+  sinks.writeScreen = [](const char* d, uint32_t n) {
+    ActiveTerminal()->screen.append(d, n);
+    return 1;
+  };
+  sinks.readByte = [](uint8_t* b) {
+    std::string& in = ActiveTerminal()->input;
+    if (in.empty()) return 0;
+    *b = static_cast<uint8_t>(in[0]);
+    in.erase(0, 1);
+    return 1;
+  };
+  sinks.byteReady = []() { return 1; };
+  sinks.screenIsTerminal = 0;  // plain text: no colour codes in what the tests compare
+  sinks.stdoutOnScreen = 0;
+  TerminalSetSinks(&sinks);
+  ConsoleOutputReset();
+}
+
+// Base of every reporting test: R: is a fresh temporary folder, the terminal is captured, settings,
+// run state, counters and the report are as a new run has them.
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::random_device rd;
+    host_ = std::filesystem::temp_directory_path() / ("zor_report_" + std::to_string(rd()) + std::to_string(rd()));
+    std::filesystem::create_directories(host_);
+    DrivesClear();
+    DrivesMap('R', host_.string().c_str(), nullptr);
+    InstallTerminal(&term_);
+    SetDefaults();
+    gSettings.Report = 1;
+    gSettings.ReportFileName = "R:\\TEST.REP";
+    gRun = RunState();
+    gRun.ScanActive = 1;
+    gStats = Statistics();
+    SetStatisticsLabels();
+    gBaseFigures = BaseFigures();
+    ResetEventState();
+  }
+
+  void TearDown() override {
+    if (ReportIsOpen()) CloseReport();
+    ConsoleOutputReset();
+    TerminalSetSinks(nullptr);
+    ActiveTerminal() = nullptr;
+    DrivesReset();
+    std::error_code ec;
+    std::filesystem::remove_all(host_, ec);
+  }
+
+  std::string HostFile(const std::string& name) const { return (host_ / name).string(); }
+
+  void WriteHostFile(const std::string& name, const std::string& content) const {
+    std::ofstream out(HostFile(name), std::ios::binary);
+    out << content;
+  }
+
+  std::string ReadHostFile(const std::string& name) const {
+    std::ifstream in(HostFile(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
+  CapturedTerminal term_;
+  std::filesystem::path host_;
+};
