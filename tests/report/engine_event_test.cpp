@@ -206,6 +206,33 @@ TEST_F(EngineEventTest, ReportOnlyCountsEveryBodyAndEachVirusOnce) {
   EXPECT_EQ(EngineEvent(EV_CURE_IMPOSSIBLE, &o), 1) << "keep";
 }
 
+TEST_F(EngineEventTest, SoundsAreTheBellAndOnlyWithSoundOn) {
+  const struct {
+    const char* name;
+    int code;
+    uint8_t sound;
+    uint32_t showMask;
+    bool bell;
+  } cases[] = {
+      {"infection, report only", EV_ASK_ACTION, 1, 0, true},
+      {"infection, sound off", EV_ASK_ACTION, 0, 0, false},
+      {"warning shown", EV_WARNING, 1, ShowWarning, true},
+      {"warning not shown", EV_WARNING, 1, 0, false},
+      {"suspicion shown", EV_SUSPICION, 1, ShowSuspision, true},
+      {"suspicion, sound off", EV_SUSPICION, 0, ShowSuspision, false},
+      {"plain infected line", EV_INFECTED, 1, 0, false},
+  };
+  for (const auto& c : cases) {
+    gSettings.Sound = c.sound;
+    gSettings.ShowMask = c.showMask;
+    ScanObject o = MakeFile("R:\A.COM", RF_INFECTED);
+    o.Virus_Name = o.Warning_Name = o.Suspicion_Name = Name("EICAR-Test");
+    term_.screen.clear();
+    EngineEvent(c.code, &o);
+    EXPECT_EQ(term_.screen.find('\a') != std::string::npos, c.bell) << c.name;
+  }
+}
+
 TEST_F(EngineEventTest, ResultNamesAreShortenedTo54ColumnsOnTheConsoleOnly) {
   const std::string n53(53, 'a');
   const std::string n54 = std::string(24, 'h') + std::string(5, 'm') + std::string(25, 't');
