@@ -312,7 +312,11 @@ void AskCancelScan(const char* lineEnd) {
   ConsoleText(" (Yes/No)");
   ShowCursor(1);
   int key = ReadKey();
-  ConsolePrintf("%s", lineEnd);
+  // A bare "\n" goes through the console text channel, which ends the line with CR LF.
+  if (std::strcmp(lineEnd, "\n") == 0)
+    ConsoleText(lineEnd);
+  else
+    ConsolePrintf("%s", lineEnd);
   ShowCursor(0);
   if (key != 'Y' && key != 'y') return;
   gRun.ExitCode = 1;
