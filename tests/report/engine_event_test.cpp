@@ -225,7 +225,7 @@ TEST_F(EngineEventTest, SoundsAreTheBellAndOnlyWithSoundOn) {
   for (const auto& c : cases) {
     gSettings.Sound = c.sound;
     gSettings.ShowMask = c.showMask;
-    ScanObject o = MakeFile("R:\A.COM", RF_INFECTED);
+    ScanObject o = MakeFile("R:\\A.COM", RF_INFECTED);
     o.Virus_Name = o.Warning_Name = o.Suspicion_Name = Name("EICAR-Test");
     term_.screen.clear();
     EngineEvent(c.code, &o);
