@@ -71,7 +71,7 @@ bool FillEntry(const std::string& hostFolder, const char* name, DirSearchState::
   if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
     entry.attributes |= ATTR_HIDDEN;
   entry.size = S_ISDIR(st.st_mode) ? 0
-               : st.st_size > static_cast<off_t>(0xFFFFFFFFu) ? 0xFFFFFFFFu
+               : static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFu ? 0xFFFFFFFFu
                                                               : static_cast<uint32_t>(st.st_size);
   HostTimeToDos(static_cast<int64_t>(st.st_mtime), entry.date, entry.time);
   return true;

@@ -1,0 +1,141 @@
+// Tests of the DOS directory search: order, attributes, masks, links, nesting, date stamps.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dir_search.h"
+#include "platform/file_access.h"
+#include "scratch_drive.h"
+
+namespace {
+
+class DirSearch : public ScratchDrive {
+ protected:
+  void SetUp() override {
+    ScratchDrive::SetUp();
+    WriteHostFile("b.txt", "bb");
+    WriteHostFile("A.COM", "12345");
+    WriteHostFile(".hidden", "");
+    WriteHostFile("ro.dat", "r");
+    ASSERT_EQ(chmod(Host("ro.dat").c_str(), 0444), 0);
+    MakeHostFolder("sub");
+    WriteHostFile("sub/x.bin", "x");
+    ASSERT_EQ(symlink("A.COM", Host("link_to_file").c_str()), 0);
+    ASSERT_EQ(symlink(".", Host("loop").c_str()), 0);
+    ASSERT_EQ(symlink("..", Host("sub/back").c_str()), 0);
+    ASSERT_EQ(symlink("nope", Host("dead").c_str()), 0);
+    ASSERT_EQ(mkfifo(Host("pipe").c_str(), 0666), 0);
+  }
+
+  struct Seen {
+    std::string name;
+    uint32_t attributes;
+    uint32_t size;
+    bool operator==(const Seen& o) const { return name == o.name && attributes == o.attributes && size == o.size; }
+  };
+  static std::vector<Seen> List(const char* mask, uint32_t attributes) {
+    std::vector<Seen> seen;
+    FindData data;
+    for (bool more = FindFirst(mask, attributes, data); more; more = FindNext(data))
+      seen.push_back({data.name, data.attributes, data.size});
+    FindClose(data);
+    return seen;
+  }
+};
+
+
+TEST_F(DirSearch, EntriesComeSortedWithDosAttributesAndLinksToFoldersLeftOut) {
+  std::vector<Seen> all = List("C:\\*.*", 0x37);
+  std::vector<Seen> expected = {{".hidden", 0x22, 0}, {"A.COM", 0x20, 5},        {"b.txt", 0x20, 2},
+                                {"link_to_file", 0x20, 5}, {"ro.dat", 0x21, 1}, {"sub", 0x10, 0}};
+  EXPECT_EQ(all, expected);
+
+  std::vector<Seen> plain = List("C:\\*.*", 0);  // no hidden entries, no folders
+  std::vector<Seen> expectedPlain = {{"A.COM", 0x20, 5}, {"b.txt", 0x20, 2}, {"link_to_file", 0x20, 5},
+                                     {"ro.dat", 0x21, 1}};
+  EXPECT_EQ(plain, expectedPlain);
+
+  std::vector<Seen> inSub = List("C:\\SUB\\*.*", 0x37);
+  ASSERT_EQ(inSub.size(), 3u);  // "." and ".." first, as in every DOS subfolder; "back" is a folder link
+  EXPECT_EQ(inSub[0].name, ".");
+  EXPECT_EQ(inSub[0].attributes, 0x10u);
+  EXPECT_EQ(inSub[1].name, "..");
+  EXPECT_EQ(inSub[2].name, "x.bin");
+}
+
+TEST_F(DirSearch, MasksMatchCaseInsensitively) {
+  struct { const char* mask; std::vector<std::string> names; } cases[] = {
+      {"C:\\*.COM", {"A.COM"}},
+      {"C:\\a.com", {"A.COM"}},
+      {"C:\\?.*", {"A.COM", "b.txt"}},
+      {"C:\\*.T?T", {"b.txt"}},
+      {"C:\\R*", {"ro.dat"}},
+      {"C:\\*.", {"link_to_file", "sub"}},
+      {"*.DAT", {"ro.dat"}},            // relative to the current folder
+      {"C:\\SUB\\X.*", {"x.bin"}},
+      {"C:\\*.EXE", {}},
+      {"C:\\MISSING\\*.*", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> names;
+    for (const Seen& s : List(c.mask, 0x37)) names.push_back(s.name);
+    EXPECT_EQ(names, c.names) << c.mask;
+  }
+  struct { const char* mask; const char* name; bool match; } matches[] = {
+      {"*.*", "noext", true}, {"*", "a.b.c", true},   {"A.*", "a", true},     {"*.C", "x.c", true},
+      {"*.C", "x.cc", false}, {"??", "abc", false},   {"a*b*c", "aXbYc", true}, {"*.", "a.b", false},
+      {"TEST?.TXT", "test1.txt", true}, {"long*name", "LONG_file_NAME", true},
+  };
+  for (const auto& m : matches) EXPECT_EQ(DosMaskMatch(m.mask, m.name), m.match) << m.mask << " " << m.name;
+}
+
+// A walk that saves the outer search while it descends, as the folder walk does.
+void Walk(const std::string& folder, std::vector<std::string>& files, int depth) {
+  ASSERT_LT(depth, 20) << "walk followed a link loop";
+  FindData data;
+  for (bool more = FindFirst((folder + "\\*.*").c_str(), 0x37, data); more; more = FindNext(data)) {
+    std::string name = data.name;
+    if (name == "." || name == "..") continue;
+    std::string path = folder + "\\" + name;
+    if (data.attributes & ATTR_DIRECTORY) {
+      FindData saved = data;
+      Walk(path, files, depth + 1);
+      data = saved;
+    } else {
+      files.push_back(path);
+    }
+  }
+  FindClose(data);
+}
+
+TEST_F(DirSearch, NestedWalkEndsAndContinuesTheOuterListing) {
+  MakeHostFolder("sub/deeper");
+  WriteHostFile("sub/deeper/z.z", "");
+  std::vector<std::string> files;
+  Walk("C:", files, 0);
+  std::vector<std::string> expected = {"C:\\.hidden", "C:\\A.COM",    "C:\\b.txt",         "C:\\link_to_file",
+                                       "C:\\ro.dat",  "C:\\sub\\deeper\\z.z", "C:\\sub\\x.bin"};
+  EXPECT_EQ(files, expected);
+}
+
+TEST_F(DirSearch, DateStampsAreLocalDosDateAndTime) {
+  const uint16_t date = (41 << 9) | (6 << 5) | 15;   // 2021-06-15
+  const uint16_t time = (10 << 11) | (20 << 5) | 15;  // 10:20:30
+  ASSERT_TRUE(SetFileDateStamp("C:\\A.COM", date, time));
+  uint16_t d = 0, t = 0;
+  ASSERT_TRUE(GetFileDateStamp("c:\\a.com", d, t));
+  EXPECT_EQ(d, date);
+  EXPECT_EQ(t, time);
+  FindData data;
+  ASSERT_TRUE(FindFirst("C:\\A.COM", 0, data));
+  EXPECT_EQ(data.date, date);
+  EXPECT_EQ(data.time, time);
+  FindClose(data);
+  EXPECT_FALSE(GetFileDateStamp("C:\\NONE", d, t));
+  EXPECT_FALSE(SetFileDateStamp("C:\\NONE", date, time));
+}
+
+}  // namespace
