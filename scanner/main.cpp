@@ -1,2 +1,4 @@
-// Entry point of ZorDos32 (placeholder until the start-up lands).
-int main() { return 0; }
+// Entry point of ZorDos32: one process, one run, one exit code.
+#include "scanner/startup.h"
+
+int main(int argc, char** argv) { return ScannerMain(argc, argv); }

@@ -37,6 +37,9 @@ struct RunState {
   std::string StartDir;             // current drive and folder at start; restored at exit
   std::string ProgramPath;          // the executable checked by the self-check
   std::string ProgramFileName;      // argv[0] after its last "\" (or ":")
+  // Set by Ctrl-Break during a scan; "Abort" is written once the scan has stopped, because text
+  // written from inside the signal could tear the console output it interrupted.
+  volatile int AbortPending = 0;
 };
 
 // The one run of this process.

@@ -1,0 +1,211 @@
+// The run of the scanner, from localisation to the final results.
+#include "scanner/scan_run.h"
+
+#include <string>
+
+#include "engine/engine.h"
+#include "platform/clock.h"
+#include "platform/dir_search.h"
+#include "platform/dos_paths.h"
+#include "platform/file_access.h"
+#include "platform/signals.h"
+#include "scanner/base_loading.h"
+#include "scanner/console_output.h"
+#include "scanner/engine_event.h"
+#include "scanner/exit_code.h"
+#include "scanner/localisation_loading.h"
+#include "scanner/run_state.h"
+#include "scanner/scan_driver.h"
+#include "scanner/self_check.h"
+#include "scanner/start_banner.h"
+#include "scanner/statistics.h"
+#include "scanner/usage_screen.h"
+#include "settings/localised_text.h"
+#include "settings/program_ini.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr unsigned kMsgIniNotFound = 0x9462;
+constexpr unsigned kMsgProfileNotFound = 0x9463;
+constexpr unsigned kMsgSelfDamaged = 0x9436;
+constexpr unsigned kMsgCancelScan = 0x932C;
+constexpr unsigned kMsgScanCompleted = 0x932A;
+constexpr unsigned kMsgScanIncomplete = 0x932B;
+
+// Ctrl-Break while the scan runs stops it; outside a scan it only clears the break state.
+void OnBreak() {
+  if (gRun.ScanActive == 1) {
+    gRun.ScanActive = 0;
+    SetStopFlag(1);
+    gRun.AbortPending = 1;
+  }
+}
+
+void WritePendingAbort() {
+  if (!gRun.AbortPending) return;
+  gRun.AbortPending = 0;
+  ConsoleText("\nAbort\n");
+}
+
+// Step 1: the localised messages; an unusable file leaves the built-in texts in force.
+void LoadLocalisation() {
+  const std::string locFile = gProgramIni.LocFile;
+  const std::string path = LocalisationPath(locFile, ProgramDir);
+  if (path.empty()) return;
+  if (LoadLocalisationFile(path.c_str())) return;
+  const std::string error = "Error loading localization file: " + locFile;
+  PrintOut("\n%s\n", error.c_str());
+}
+
+// Step 4: what the start-up could not find.
+void ShowStartupMessages() {
+  if (!(gSettings.MessageMask & OtherMessages)) return;
+  if (gRun.StartupStatus & IniNotFound) PrintOut("\n%s\n", LocText(kMsgIniNotFound, "Ini-file isn't found."));
+  if (gRun.StartupStatus & ProfileNotFound) PrintOut("\n%s\n", LocText(kMsgProfileNotFound, "Profile isn't found."));
+}
+
+// Step 5: with a failed self-check the user decides. Returns true when the run goes on.
+bool ConfirmDamagedProgram() {
+  if (gRun.StartupStatus & SelfCheckPassed) return true;
+  if (!(gSettings.MessageMask & OtherMessages)) return false;
+  PrintOut("\n%s\n", LocText(kMsgSelfDamaged, "ZorDos32.exe has been damaged or infected by unknown virus!"));
+  PrintOut("\n%s (Yes/No)", LocText(kMsgCancelScan, "Cancel scan process?"));
+  ShowCursor(1);
+  const int key = ReadKey();
+  ConsoleChar('\r');
+  ConsoleChar('\n');
+  ShowCursor(0);
+  return key != 'Y' && key != 'y';
+}
+
+// Step 8, virus list: the names go to the list file, or to the console when none is named.
+void ListVirusNames() {
+  FileHandle* file = INVALID_FILE_HANDLE;
+  if (!gRun.options.VirusListFile.empty())
+    file = FileCreate(gRun.options.VirusListFile.c_str(), ACCESS_WRITE, SHARE_READ, nullptr, CREATE_ALWAYS_FILE, 0,
+                      nullptr);
+  SetVirusListFile(file);
+  SetListNames(1);
+  LoadBasesForRun(gProgramIni.BasePath, gProgramIni.SetFile);
+  SetListNames(0);
+  SetVirusListFile(nullptr);
+  if (file != INVALID_FILE_HANDLE) FileClose(file);
+}
+
+// Where the self-scan finds the executable: in the program folder, then in the start folder.
+bool FindOwnExecutable(std::string& path, uint32_t& size) {
+  for (const std::string& folder : {ProgramDir, gRun.StartDir}) {
+    if (folder.empty()) continue;
+    const char last = folder.back();
+    std::string candidate = folder + ((last == '\\' || last == ':') ? "" : "\\") + gRun.ProgramFileName;
+    FindData found;
+    if (FindFirst(candidate.c_str(), ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM, found)) {
+      size = found.size;
+      FindClose(found);
+      path = candidate;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Step 8, self-scan: the executable is scanned quietly with the first location's settings; an
+// infection sets exit code 7 (the event handler does that) and stops the run before the scan.
+void ScanOwnExecutable() {
+  std::string path;
+  uint32_t size = 0;
+  if (gRun.ProgramFileName.empty() || !FindOwnExecutable(path, size)) return;
+  const uint8_t savedReport = gSettings.Report;
+  const int savedSelfScan = gRun.SelfScan;
+  ScanLocation* savedLocation = gSettings.CurrentLocation;
+  gSettings.Report = 0;
+  gRun.SelfScan = 1;
+  gRun.ScanActive = 1;
+  gSettings.CurrentLocation = gSettings.Locations;
+  ScanFile(path.c_str(), size, BuildMode());
+  gSettings.CurrentLocation = savedLocation;
+  gRun.SelfScan = savedSelfScan;
+  gSettings.Report = savedReport;
+  gRun.ScanActive = 0;
+}
+
+int SelectedEntryCount() {
+  int count = 0;
+  for (const ScanLocation* loc = gSettings.Locations; loc != nullptr; loc = loc->Next)
+    for (const LocationEntry* e = loc->EntryHead; e != nullptr; e = e->Next)
+      if (e->Kind & ENTRY_SELECTED) ++count;
+  return count;
+}
+
+// Step 9: the scan and its results.
+void ScanAndReport() {
+  gRun.ScanIncomplete = 1;
+  if (gSettings.RepForEachDisk == 1 && SelectedEntryCount() < 2) gSettings.RepForEachDisk = 0;
+  ScanAll();
+  EngineRelease();
+  WritePendingAbort();
+  if (gRun.options.ShowHelp) return;
+  ConsoleText(("\r" + std::string(54, ' ') + "\r").c_str());
+  ConsoleText(gRun.ScanIncomplete ? LocText(kMsgScanIncomplete, "Scan process incompleted.\n")
+                                  : LocText(kMsgScanCompleted, "Scan process completed.\n"));
+  PrintOut("%s", FormatStatistics("\n", 0, ScanElapsed(MillisecondTicks())).c_str());
+}
+
+// Steps 8 and 9: engine, bases, self-scan and scan.
+void EngineBasesAndScan() {
+  SetEngineEventFunction(EngineEvent);
+  if (!EngineCreate()) return;
+  if (gRun.options.VirusList) {
+    ListVirusNames();
+    EngineRelease();
+    return;
+  }
+  if (LoadBasesForRun(gProgramIni.BasePath, gProgramIni.SetFile) != BASES_LOADED) {
+    EngineRelease();
+    return;
+  }
+  gRun.StartupStatus |= BasesLoaded;
+  ScanOwnExecutable();
+  if (gRun.ExitCode == EXIT_SELF_INFECTED) {
+    EngineRelease();
+    return;
+  }
+  ScanAndReport();
+}
+
+}  // namespace
+
+std::string LocalisationPath(const std::string& locFile, const std::string& programDir) {
+  if (locFile == "None" || locFile.empty()) return std::string();
+  if (FileExists(locFile.c_str())) return locFile;
+  const size_t slash = locFile.rfind('\\');
+  return programDir + (slash == std::string::npos ? locFile : locFile.substr(slash + 1));
+}
+
+int PerformRun() {
+  LoadLocalisation();
+  if (gRun.options.ShowHelp) {
+    ShowUsageScreen();
+    gRun.options.ShowHelp = 0;
+    FreeLocalisation();
+    return EXIT_NO_SCAN;
+  }
+  RecordNormalAttribute();
+  ShowStartBanner();
+  ShowStartupMessages();
+  if (!ConfirmDamagedProgram()) {
+    FreeLocalisation();
+    return gRun.ExitCode;
+  }
+  SetBreakHandler(OnBreak);
+  ShowCursor(0);
+  SetStatisticsLabels();
+  ClearVirusList();
+  EngineBasesAndScan();
+  ShowCursor(1);
+  SetBreakHandler(nullptr);
+  WritePendingAbort();
+  FreeLocalisation();
+  return gRun.ExitCode;
+}
