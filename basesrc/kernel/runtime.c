@@ -1,0 +1,90 @@
+/* The runtime module of the kernel base: the memory and 64-bit arithmetic helpers that the compiler
+   may call from any base procedure. It is the first module of kernel.qbc, so every later module
+   links against these publics. Built with -fno-builtin -fno-tree-loop-distribute-patterns, or the
+   compiler would turn these loops back into calls to themselves. */
+
+typedef __SIZE_TYPE__ size_t;
+typedef unsigned long long u64;
+typedef long long s64;
+
+void* memcpy(void* dest, const void* src, size_t n) {
+  unsigned char* d = (unsigned char*)dest;
+  const unsigned char* s = (const unsigned char*)src;
+  while (n--) *d++ = *s++;
+  return dest;
+}
+
+void* memmove(void* dest, const void* src, size_t n) {
+  unsigned char* d = (unsigned char*)dest;
+  const unsigned char* s = (const unsigned char*)src;
+  if (d < s) {
+    while (n--) *d++ = *s++;
+  } else if (d > s) {
+    d += n;
+    s += n;
+    while (n--) *--d = *--s;
+  }
+  return dest;
+}
+
+void* memset(void* dest, int value, size_t n) {
+  unsigned char* d = (unsigned char*)dest;
+  while (n--) *d++ = (unsigned char)value;
+  return dest;
+}
+
+int memcmp(const void* a, const void* b, size_t n) {
+  const unsigned char* x = (const unsigned char*)a;
+  const unsigned char* y = (const unsigned char*)b;
+  for (; n; --n, ++x, ++y)
+    if (*x != *y) return *x < *y ? -1 : 1;
+  return 0;
+}
+
+/* Unsigned 64-bit division by shift and subtract, with only the 64-bit operations i386 code does
+   inline (shifts, compares, subtraction). Division by zero answers all ones and leaves the dividend
+   as the remainder instead of trapping inside the scanner. */
+u64 __udivmoddi4(u64 n, u64 d, u64* rem) {
+  u64 q = 0, r = 0;
+  int bit;
+  if (d == 0) {
+    if (rem) *rem = n;
+    return ~(u64)0;
+  }
+  for (bit = 63; bit >= 0; --bit) {
+    r = (r << 1) | ((n >> bit) & 1);
+    if (r >= d) {
+      r -= d;
+      q |= (u64)1 << bit;
+    }
+  }
+  if (rem) *rem = r;
+  return q;
+}
+
+u64 __udivdi3(u64 n, u64 d) { return __udivmoddi4(n, d, 0); }
+
+u64 __umoddi3(u64 n, u64 d) {
+  u64 r;
+  __udivmoddi4(n, d, &r);
+  return r;
+}
+
+/* Signed forms: the quotient truncates toward zero, the remainder takes the sign of the dividend. */
+s64 __divmoddi4(s64 a, s64 b, s64* rem) {
+  int negA = a < 0, negB = b < 0;
+  u64 ua = negA ? 0 - (u64)a : (u64)a;
+  u64 ub = negB ? 0 - (u64)b : (u64)b;
+  u64 r;
+  u64 q = __udivmoddi4(ua, ub, &r);
+  if (rem) *rem = negA ? -(s64)r : (s64)r;
+  return negA != negB ? -(s64)q : (s64)q;
+}
+
+s64 __divdi3(s64 a, s64 b) { return __divmoddi4(a, b, 0); }
+
+s64 __moddi3(s64 a, s64 b) {
+  s64 r;
+  __divmoddi4(a, b, &r);
+  return r;
+}
