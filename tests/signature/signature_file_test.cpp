@@ -1,0 +1,70 @@
+// VerifyFileSignature on files on disk, opened through the platform's file layer by DOS path.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/signature.h"
+#include "tools/signing/signing_keys.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SignedFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("zor_sigfile_" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir_);
+    auto rng = std::make_shared<std::mt19937_64>(99);
+    random_ = [rng](uint8_t* out, size_t n) {
+      for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((*rng)());
+    };
+    std::string error;
+    ASSERT_TRUE(zorsign::GenerateKeyPair("ZOR-file-test-key used by the file tests", random_, &key_, &error));
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes a file and returns its DOS path (drive C: is the host root by default).
+  std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
+    fs::path p = dir_ / name;
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string dos = "C:" + p.string();
+    for (char& c : dos)
+      if (c == '/') c = '\\';
+    return dos;
+  }
+  std::vector<uint8_t> SignedContent(size_t n) {
+    std::vector<uint8_t> image(n);
+    for (size_t i = 0; i < n; ++i) image[i] = static_cast<uint8_t>(i ^ (i >> 7));
+    std::string error;
+    EXPECT_TRUE(zorsign::SignImage(image, key_, random_, &error)) << error;
+    return image;
+  }
+  int Verify(const std::string& path) {
+    const uint8_t* keys[] = {key_.publicRecord.data()};
+    return VerifyFileSignature(path.c_str(), 0, keys, 1, 0);
+  }
+
+  fs::path dir_;
+  zorsign::RandomSource random_;
+  zorsign::KeyPair key_;
+};
+
+TEST_F(SignedFiles, EachKindOfFileGetsItsCode) {
+  std::vector<uint8_t> good = SignedContent(3 * 8192 + 100);
+  std::vector<uint8_t> changed = good;
+  changed[3 * 8192 + 99] ^= 1;  // the last content byte
+  std::vector<uint8_t> unsigned_(5000, 'x');
+  EXPECT_EQ(Verify(Write("GOOD.QBC", good)), SIG_OK);
+  EXPECT_EQ(Verify(Write("CHANGED.QBC", changed)), SIG_BAD_SIGNATURE);
+  EXPECT_EQ(Verify(Write("PLAIN.QBC", unsigned_)), SIG_NO_RECORD);
+  EXPECT_EQ(Verify(Write("EMPTY.QBC", {})), SIG_NO_RECORD);
+  EXPECT_EQ(Verify("C:" + (dir_ / "MISSING.QBC").string()), SIG_CANT_OPEN);
+  EXPECT_EQ(VerifyFileSignature(nullptr, 0, nullptr, 0, 0), SIG_BAD_PATH);
+}
+
+}  // namespace
