@@ -30,7 +30,8 @@ using ControlsToSettingsHook = void (*)();
 void SetControlsToSettingsHook(ControlsToSettingsHook hook);
 
 // Receives the reader's and writer's user-visible error texts (the no-known-type text, the
-// cannot-create text). Without a sink they are only kept for LastProfileMessage().
+// cannot-create text); the shell shows them in an error message box. Without a sink they go to
+// PlatformMessage (platform/messages.h). The last one is kept for LastProfileMessage().
 using ProfileMessageSink = void (*)(const char* text);
 void SetProfileMessageSink(ProfileMessageSink sink);
 const std::string& LastProfileMessage();

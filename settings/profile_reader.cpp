@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/messages.h"
 #include "settings/ini_text.h"
 #include "settings/profile.h"
 #include "settings/profile_keys.h"
@@ -211,9 +212,11 @@ void PostProcess() {
   }
 }
 
+// Without a sink of its own the text takes the platform's message channel (the scanner's console).
 void Report(const std::string& text) {
   gLastMessage = text;
   if (gMessageSink) gMessageSink(text.c_str());
+  else PlatformMessage(text.c_str());
 }
 
 }  // namespace

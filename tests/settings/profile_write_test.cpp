@@ -347,6 +347,14 @@ TEST_F(ProfileWriteTest, ActionByteOnlyWritesWhatItCanName) {
   EXPECT_EQ(InfectedActionOf(*gSettings.Locations), ACTION_PROMPT);
 }
 
+TEST_F(ProfileWriteTest, RemoveSectionOnAFile) {
+  EXPECT_EQ(RemoveSection(std::string("C:\\missing.prf"), "[Object]"), 0);
+  EXPECT_FALSE(FileThere("missing.prf"));
+  WriteFile("cut.prf", "[Object]\r\nNames=x\r\n[Report]\r\nReport=No");
+  EXPECT_EQ(RemoveSection(std::string("C:\\cut.prf"), "[object]"), 0);
+  EXPECT_EQ(ReadFile("cut.prf"), "[Report]\r\nReport=No\r\n");
+}
+
 TEST_F(ProfileWriteTest, HookRunsBeforeWriting) {
   static int calls;
   calls = 0;
@@ -400,6 +408,9 @@ TEST_F(ProfileWriteTest, FailedWriteLeavesTheOldProfile) {
     int expected;
     void (*install)();
   };
+  static int shown;
+  shown = 0;
+  SetProfileMessageSink([](const char*) { ++shown; });
   const Fault faults[] = {
       {"write", 3, [] { HostCallTable().write = FailingWrite; gWritesLeft = 0; }},
       {"rename", 3, [] {
@@ -419,6 +430,7 @@ TEST_F(ProfileWriteTest, FailedWriteLeavesTheOldProfile) {
     EXPECT_FALSE(FileThere("safe.$$B")) << f.name;
   }
   EXPECT_EQ(LastProfileMessage(), "Cannot open or create file C:\\safe.prf in C:\\");
+  EXPECT_EQ(shown, 1);  // only the failed create is the user's to hear about
   ASSERT_EQ(WriteProfile("C:\\safe.prf"), 0);
   EXPECT_NE(ReadFile("safe.prf").find("Report=No"), std::string::npos);
 }
