@@ -1,5 +1,6 @@
 // The base reader. The top-level function reads as the plan of one load; each step returns a
-// layout status, and the first bad one turns the whole file into a dropped, bad base.
+// layout status, and the first bad one turns the whole file into a dropped, bad base. Modules are
+// linked only once every block of the file has been read and checked.
 #include "bases/base_reader.h"
 
 #include <cassert>
@@ -26,7 +27,8 @@ class BaseLoad {
   int ReadBlocks();
   int LoadBlock(const BlockEntry& entry);
   int StoreRecords(const BlockEntry& entry, ByteBuffer& data);
-  int LoadModules(const BlockEntry& entry, ByteBuffer& data);
+  int KeepModules(const BlockEntry& entry, ByteBuffer& data);
+  int LinkModules();
   int KeepNames(const BlockEntry& entry, ByteBuffer& data);
   int CheckNames();
   void ListNames();
@@ -47,6 +49,14 @@ class BaseLoad {
   uint32_t blocksRead_ = 0;
   uint32_t namesTextSize_ = 0;
   bool haveNames_ = false;
+  // Object-code blocks wait here until the whole file has been checked: a base that turns out to
+  // be bad must not have linked modules whose publics replaced those of earlier bases.
+  struct PendingModules {
+    int type;
+    ByteBuffer data;
+    std::vector<ModuleSpan> spans;
+  };
+  std::vector<PendingModules> pending_;
 };
 
 uint32_t BaseLoad::Run(int* status) {
@@ -66,6 +76,7 @@ uint32_t BaseLoad::Run(int* status) {
   }
   if (result == kLayoutOk) result = ReadBlocks();
   if (result == kLayoutOk) result = CheckNames();
+  if (result == kLayoutOk) result = LinkModules();
   if (result == kLayoutOk) {
     ListNames();
     NamesToPointers();
@@ -116,7 +127,7 @@ int BaseLoad::LoadBlock(const BlockEntry& entry) {
   ++blocksRead_;
   switch (entry.kind) {
     case kBlockRecords: return StoreRecords(entry, data);
-    case kBlockObjectCode: return LoadModules(entry, data);
+    case kBlockObjectCode: return KeepModules(entry, data);
     default: return KeepNames(entry, data);
   }
 }
@@ -145,20 +156,34 @@ int BaseLoad::StoreRecords(const BlockEntry& entry, ByteBuffer& data) {
   return kLayoutOk;
 }
 
-int BaseLoad::LoadModules(const BlockEntry& entry, ByteBuffer& data) {
-  std::vector<ModuleSpan> spans;
-  int result = SplitModules(entry, data.data.get(), data.size, spans);
+int BaseLoad::KeepModules(const BlockEntry& entry, ByteBuffer& data) {
+  PendingModules p{entry.recordType, ByteBuffer(), {}};
+  int result = SplitModules(entry, data.data.get(), data.size, p.spans);
   if (result != kLayoutOk) return result;
-  for (const ModuleSpan& span : spans) {
-    bool linked = false;
-    ObjectModule* module =
-        host_.LoadModule(entry.recordType, data.data.get() + span.offset, span.size, &linked);
-    if (!module) return kLayoutNoMemory;
-    base_->modules[entry.recordType].push_back(module);
-    if (!linked) host_.Event(EV_NOT_LINKED, &stats_);
+  p.data = std::move(data);
+  try {
+    pending_.push_back(std::move(p));
+  } catch (...) {
+    return kLayoutNoMemory;
   }
   Progress();
-  return kLayoutOk;  // the block buffer goes with `data`: linked modules hold their own copies
+  return kLayoutOk;
+}
+
+int BaseLoad::LinkModules() {
+  for (PendingModules& p : pending_) {
+    for (const ModuleSpan& span : p.spans) {
+      bool linked = false;
+      ObjectModule* module = host_.LoadModule(p.type, p.data.data.get() + span.offset, span.size, &linked);
+      if (!module) return kLayoutNoMemory;
+      base_->modules[p.type].push_back(module);
+      if (!linked) host_.Event(EV_NOT_LINKED, &stats_);
+    }
+    p.data = ByteBuffer();  // linked modules hold their own copies of their sections
+    Progress();
+  }
+  pending_.clear();
+  return kLayoutOk;
 }
 
 int BaseLoad::KeepNames(const BlockEntry& entry, ByteBuffer& data) {
