@@ -13,6 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Result codes of the check (0 means a valid signature for one of the keys).
 constexpr int SIG_OK = 0;
@@ -109,3 +110,9 @@ const uint8_t* BuiltInKeyRecord();
 // SIG_BAD_SIGNATURE, SIG_BAD_KEY, SIG_KEY_VERSION, SIG_KEY_MISSING.
 int VerifyFileSignature(const char* path, int useBuiltInKey, const uint8_t* const* extraKeys, int extraKeyCount,
                         int mode);
+
+// Reads the vendor key file (QEB.VND: "ZORVND1\x1A", u16 count, the key records, then signature
+// records). It is accepted only when it verifies with trustedKey alone (null: the built-in key);
+// *keys receives a copy of every key record in file order and stays empty on any failure.
+// Returns 0, a code of VerifyFileSignature, SIG_READ_ERROR, or SIG_BAD_KEY (container or record malformed).
+int ReadVendorKeyFile(const char* path, const uint8_t* trustedKey, std::vector<std::vector<uint8_t>>* keys);

@@ -67,4 +67,33 @@ TEST_F(SignedFiles, EachKindOfFileGetsItsCode) {
   EXPECT_EQ(VerifyFileSignature(nullptr, 0, nullptr, 0, 0), SIG_BAD_PATH);
 }
 
+TEST_F(SignedFiles, VendorKeyFilesGiveTheirKeysOnlyWhenTrusted) {
+  zorsign::KeyPair vendor;
+  std::string error;
+  ASSERT_TRUE(zorsign::GenerateKeyPair("ZOR-vendor-key-one for the vendor file test", random_, &vendor, &error));
+  std::vector<uint8_t> container = zorsign::BuildVendorKeyFile({vendor.publicRecord, key_.publicRecord});
+  std::vector<uint8_t> signedByUs = container, signedByVendor = container;
+  ASSERT_TRUE(zorsign::SignImage(signedByUs, key_, random_, &error));
+  ASSERT_TRUE(zorsign::SignImage(signedByVendor, vendor, random_, &error));
+  std::vector<std::vector<uint8_t>> keys;
+  ASSERT_EQ(ReadVendorKeyFile(Write("QEB.VND", signedByUs).c_str(), key_.publicRecord.data(), &keys), SIG_OK);
+  ASSERT_EQ(keys.size(), 2u);
+  EXPECT_EQ(keys[0], vendor.publicRecord);
+  EXPECT_EQ(keys[1], key_.publicRecord);
+  // A vendor key then verifies a base signed with it.
+  std::vector<uint8_t> base(700, 'b');
+  ASSERT_TRUE(zorsign::SignImage(base, vendor, random_, &error));
+  std::string basePath = Write("VENDOR.QBC", base);
+  const uint8_t* extra[] = {keys[0].data()};
+  EXPECT_EQ(VerifyFileSignature(basePath.c_str(), 0, extra, 1, 0), SIG_OK);
+
+  EXPECT_EQ(ReadVendorKeyFile(Write("OTHER.VND", signedByVendor).c_str(), key_.publicRecord.data(), &keys),
+            SIG_NO_RECORD);
+  EXPECT_TRUE(keys.empty());
+  std::vector<uint8_t> truncated(container.begin(), container.end() - 10);  // count says 2, one is cut short
+  ASSERT_TRUE(zorsign::SignImage(truncated, key_, random_, &error));
+  EXPECT_EQ(ReadVendorKeyFile(Write("SHORT.VND", truncated).c_str(), key_.publicRecord.data(), &keys), SIG_BAD_KEY);
+  EXPECT_TRUE(keys.empty());
+}
+
 }  // namespace
