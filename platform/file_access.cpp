@@ -225,8 +225,8 @@ uint32_t StackBytesLeft() {
     tStack.known = true;
   }
   if (tStack.low == nullptr) return 0xFFFFFFFFu;  // bounds unknown: never refuse
-  char here = 0;
-  char* sp = &here;
+  // The frame address, not a local's: sanitizers may move locals off the real stack.
+  char* sp = static_cast<char*>(__builtin_frame_address(0));
   if (sp <= tStack.low) return 0;
   uint64_t left = static_cast<uint64_t>(sp - tStack.low);
   return left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(left);

@@ -339,6 +339,9 @@ struct StackProbe {
 };
 
 TEST_F(FileAccess, OpenRefusesWhenTheStackIsNearlyExhausted) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "sanitizer frames and interceptors need more than the few KB this test leaves";
+#endif
   WriteHostFile("s.txt", "s");
   StackProbe probes[] = {{2000, "C:\\S.TXT", nullptr}, {64 * 1024, "C:\\S.TXT", nullptr}};
   for (StackProbe& probe : probes) {
