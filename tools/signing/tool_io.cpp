@@ -2,6 +2,7 @@
 #include "tools/signing/tool_io.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -27,6 +28,11 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
       return false;
     }
   }
+  // The replacement keeps the old file's permissions: a signed executable must stay executable.
+  std::error_code ec;
+  auto old = std::filesystem::status(path, ec);
+  if (!ec && std::filesystem::exists(old))
+    std::filesystem::permissions(temp, old.permissions(), std::filesystem::perm_options::replace, ec);
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
     std::remove(temp.c_str());
     return false;
