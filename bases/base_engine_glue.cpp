@@ -50,6 +50,8 @@ Base* ReadEngineBase(Engine& engine, const char* path) {
     return nullptr;
   }
   if (ReadBase(path, host, base) == 0) {
+    // The statistics point at the base's own copy of its path; it goes with the base.
+    engine.loadStats.CurrentPath = "";
     FreeBase(base, host);
     return nullptr;
   }

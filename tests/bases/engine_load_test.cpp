@@ -106,6 +106,7 @@ TEST_F(EngineLoad, SetOfAGoodAndADamagedBase) {
   ASSERT_EQ(TheEngine->buckets[found->quickValue & 0xFFF].size(), 1u);
   EXPECT_EQ(TheEngine->buckets[found->quickValue & 0xFFF][0], found);
   EXPECT_EQ(TheEngine->loadStats.Records, 2u);
+  EXPECT_STREQ(TheEngine->loadStats.CurrentPath, "");  // the dropped base took its path along
 
   // Loading again frees the first load first: the public goes with its module.
   events.clear();
