@@ -1,14 +1,238 @@
-// The hand-over to the loader of the antiviral bases.
-//
-// This is where the front end's set-file loader (find QEB.SET under BasePath or the program folder,
-// prompt for a missing disk, check the set file's first line and signature, read QEB.VND, call the
-// engine's LoadBases, print the outcome and the age warning) is called once it exists. Until then
-// no base can be loaded, and the run behaves as it does when the bases are missing: no scan, exit
-// code 1.
+// The front end's base loader: set-file path rules, the diskette and path prompts, the check of the
+// set file's first line, the vendor keys, the call into the engine, the outcome messages and the
+// out-of-date warning.
 #include "scanner/base_loading.h"
 
+#include <cctype>
+#include <vector>
+
+#include "engine/engine.h"
+#include "platform/clock.h"
+#include "platform/dos_paths.h"
+#include "platform/file_access.h"
+#include "platform/signature.h"
+#include "scanner/console_output.h"
+#include "scanner/engine_event.h"
+#include "scanner/run_state.h"
+#include "settings/localised_text.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr size_t kSetPathMax = 512;
+constexpr size_t kPathAnswerMax = 255;
+constexpr int kDefaultUpdateInterval = 90;
+
+std::vector<std::vector<uint8_t>> vendorKeys;  // copies of the accepted vendor key records
+std::vector<const uint8_t*> vendorKeyPointers;
+
+bool Exists(const std::string& path) { return FileExists(path.c_str()); }
+
+bool HasDriveLetter(const std::string& path) {
+  return path.size() >= 2 && std::isalpha(static_cast<unsigned char>(path[0])) && path[1] == ':';
+}
+
+void AddBackslash(std::string& path) {
+  if (!path.empty() && path.back() != '\\') path += '\\';
+}
+
+// Makes the drive and folder of a DOS path current.
+void EnterFolder(const std::string& folder) {
+  if (HasDriveLetter(folder)) SetCurrentDrive(static_cast<char>(std::toupper(static_cast<unsigned char>(folder[0]))));
+  if (!folder.empty()) ChangeFolder(folder.c_str());
+}
+
+void WaitForKey(const char* text) {
+  PrintOut("%s", text);
+  if (!gRun.options.SkipDialogs) ReadKey();
+}
+
+// The path prompt for the bases: one line from the keyboard, echoed. Returns false when none was given.
+bool AskBasesPath(std::string& answer) {
+  PrintOut(LocText(0x945F, "Please enter the path to antiviral bases and press ENTER.\n[%s]:"), "A:\\");
+  ShowCursor(1);
+  answer.clear();
+  for (;;) {
+    const int key = ReadKey();
+    if (key == 0x0D || key == 0x1B || key == '\n') break;
+    if (key == 0x08) {
+      if (!answer.empty()) {
+        answer.pop_back();
+        ConsoleText("\b \b");
+      }
+      continue;
+    }
+    if (key < 0x20 || key > 0xFF || answer.size() >= kPathAnswerMax) continue;
+    answer += static_cast<char>(key);
+    ConsoleChar(key);
+  }
+  ConsoleText("\n");
+  ShowCursor(0);
+  return !answer.empty();
+}
+
+// Reads a whole file through the file layer. Returns false when it cannot be opened.
+bool ReadWholeFile(const std::string& path, std::string& text) {
+  FileHandle* h = FileCreate(path.c_str(), ACCESS_READ, SHARE_READ, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
+  if (h == INVALID_FILE_HANDLE) return false;
+  const uint32_t size = FileSize(h, nullptr);
+  text.assign(size, '\0');
+  uint32_t got = 0;
+  const int ok = size == 0 || FileRead(h, &text[0], size, &got, nullptr);
+  FileClose(h);
+  text.resize(ok ? got : 0);
+  return true;
+}
+
+// The first line of the set file that is not a comment (signature records read as comments).
+std::string FirstBaseLine(const std::string& text) {
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find_first_of("\r\n", pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line[0] != ';') return line;
+  }
+  return std::string();
+}
+
+bool CanOpen(const std::string& path) {
+  FileHandle* h = FileCreate(path.c_str(), ACCESS_READ, SHARE_READ, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
+  if (h == INVALID_FILE_HANDLE) return false;
+  FileClose(h);
+  return true;
+}
+
+// Checks that the set file opens and that its first line names the kernel base, which must open too.
+// Returns BASES_LOADED when the check passed.
+int CheckSetFile(const std::string& setName) {
+  std::string text;
+  if (!ReadWholeFile(setName, text)) {
+    Ask("Set-file cannot open. Program will be closed", ASK_NOTICE, gRun.options.SkipDialogs);
+    gRun.BaseStatus |= BasesMissing;
+    return BASES_NOT_LOADED;
+  }
+  const std::string first = FirstBaseLine(text);
+  std::string upper = first;
+  for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  if (upper.find("KERNEL.QB") == std::string::npos || !CanOpen(first)) {
+    PrintOut("%s", LocText(0x9437, "kernel.qbc is absent in the first string of qeb.set file.\n"));
+    return BASES_NOT_LOADED;
+  }
+  return BASES_LOADED;
+}
+
+void OutOfDateTest() {
+  if (!gSettings.UpdateCheck || gBaseFigures.newestYear == 0) return;
+  const int interval = gSettings.UpdateInterval == 0 ? kDefaultUpdateInterval : gSettings.UpdateInterval;
+  const LocalDateTime now = GetLocalDateTime();
+  const int32_t newest = BaseDayNumber(gBaseFigures.newestYear, gBaseFigures.newestMonth, gBaseFigures.newestDay);
+  if (newest + interval < BaseDayNumber(now.year, now.month, now.day)) {
+    Ask("The set of ZOR antiviral bases is out of date.\nPlease take updates.", ASK_NOTICE, gRun.options.SkipDialogs);
+  }
+}
+
+}  // namespace
+
+int32_t BaseDayNumber(int year, int month, int day) {
+  return day + 365 * year + year / 4 + 30 * month + month / 2 + (year % 4 == 0 ? 1 : 0) - 32;
+}
+
+int VendorKeyCount() { return static_cast<int>(vendorKeys.size()); }
+
+int LoadVendorKeys(const std::string& path) {
+  vendorKeyPointers.clear();
+  SetVerifyKeys(nullptr, 0);
+  if (ReadVendorKeyFile(path.c_str(), nullptr, &vendorKeys) != SIG_OK) vendorKeys.clear();
+  for (const auto& key : vendorKeys) vendorKeyPointers.push_back(key.data());
+  SetVerifyKeys(vendorKeyPointers.data(), static_cast<int>(vendorKeyPointers.size()));
+  return VendorKeyCount();
+}
+
 int LoadBasesForRun(const std::string& basePath, const std::string& setFile) {
-  (void)basePath;
-  (void)setFile;
-  return BASES_NOT_LOADED;
+  // 1. Work from the program's folder, so relative base paths are the package's.
+  const char startDrive = GetCurrentDrive();
+  std::string startFolder;
+  GetCurrentFolder(startDrive, startFolder);
+  auto restore = [&]() {
+    SetCurrentDrive(startDrive);
+    ChangeFolder(startFolder.c_str());
+  };
+  EnterFolder(ProgramDir);
+
+  // 2. The set-file path.
+  std::string path;
+  if (basePath.empty()) {
+    path = setFile;
+    if (!Exists(path)) path = ProgramDir + setFile;
+  } else {
+    path = basePath;
+    AddBackslash(path);
+    path += setFile;
+    if (!Exists(path) && !HasDriveLetter(basePath)) {
+      path = ProgramDir;
+      AddBackslash(path);
+      path += basePath;
+      AddBackslash(path);
+      path += setFile;
+    }
+  }
+  if (path.size() >= kSetPathMax) path.resize(kSetPathMax - 1);
+
+  // 3 and 4. Ask for the bases when the set file is not there.
+  const char drive = GetCurrentDrive();
+  if (!Exists(path) && (drive == 'A' || drive == 'B')) {
+    WaitForKey(LocText(0x9438, "\nInsert disk with Antiviral bases and press <Enter>\n"));
+  }
+  if (!Exists(path)) {
+    std::string answer;
+    if (!AskBasesPath(answer)) {
+      gRun.BaseStatus |= BasesMissing;
+      WaitForKey(LocText(0x9439, "\nAntiviral bases not found. Press any key to exit\n"));
+      restore();
+      return BASES_GIVEN_UP;
+    }
+    path = answer;
+    // A folder was given: the set file is looked for in it.
+    if (FolderExists(path.c_str())) {
+      AddBackslash(path);
+      path += setFile;
+    }
+  }
+
+  // 5. Work in the set file's folder.
+  std::string setName = path;
+  const size_t cut = path.find_last_of('\\');
+  if (cut != std::string::npos) {
+    std::string folder = path.substr(0, cut);
+    if (folder.size() == 2 && folder[1] == ':') folder += '\\';
+    EnterFolder(folder);
+    setName = path.substr(cut + 1);
+  } else if (HasDriveLetter(path)) {
+    SetCurrentDrive(static_cast<char>(std::toupper(static_cast<unsigned char>(path[0]))));
+    setName = path.substr(2);
+  }
+
+  // 6 to 9.
+  int result = CheckSetFile(setName);
+  if (result == BASES_LOADED) {
+    LoadVendorKeys(kVendorKeyFile);
+    ConsoleText("\r");
+    if (LoadBases(setName.c_str()) == 0) {
+      PrintOut("%s\n", LocText(0x934A, "Loading of bases was not completed.\n"));
+      result = BASES_NOT_LOADED;
+    } else {
+      PrintOut(LocText(0x9349, "Antiviral databases were loaded. Known records: %d\n"),
+               static_cast<int>(gBaseFigures.records));
+      PrintOut("\n");
+      OutOfDateTest();
+    }
+  }
+
+  // 10 to 12.
+  restore();
+  if ((gRun.BaseStatus & BaseDamaged) && gSettings.ExitOnBadBases) result = BASES_NOT_LOADED;
+  if (result != BASES_LOADED) Ask(LocText(0x9435, "Error loading *.qbc"), ASK_NOTICE, gRun.options.SkipDialogs);
+  return result;
 }

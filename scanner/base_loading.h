@@ -1,5 +1,7 @@
-// The hand-over from the start-up to the loader of the antiviral bases.
+// The front end's base loader: finds and checks the set file, prompts when it is missing, reads the
+// vendor key file, has the engine load the bases, prints the outcome and warns about old bases.
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Results of LoadBasesForRun.
@@ -12,3 +14,14 @@ constexpr int BASES_GIVEN_UP = 7;   // the bases were not found and the user gav
 // gRun.BaseStatus when the set file cannot be opened or the user gives up.
 // Returns BASES_LOADED, BASES_NOT_LOADED or BASES_GIVEN_UP.
 int LoadBasesForRun(const std::string& basePath, const std::string& setFile);
+
+// Day number of a calendar date as the out-of-date test counts days (full year, month 1..12).
+int32_t BaseDayNumber(int year, int month, int day);
+
+// Name of the vendor key file, looked for in the set file's folder.
+constexpr const char* kVendorKeyFile = "QEB.VND";
+
+// Reads the signed vendor key file into the vendor key list and hands the keys to the file check;
+// a missing, unsigned or malformed file leaves the list empty. Returns the number of keys taken.
+int LoadVendorKeys(const std::string& path);
+int VendorKeyCount();
