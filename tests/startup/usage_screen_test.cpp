@@ -10,50 +10,16 @@
 #include "scanner/console_output.h"
 #include "scanner/start_banner.h"
 #include "scanner/usage_screen.h"
+#include "string_terminal.h"
 
 namespace {
 
-// A terminal on strings: what reaches the screen, and the keys to read.
-struct StringTerminal {
-  static std::string screen;
-  static std::string input;
-  static size_t next;
-  static int WriteOut(const char* d, uint32_t n) {
-    screen.append(d, n);
-    return 1;
-  }
-  static int WriteScreen(const char* d, uint32_t n) {
-    screen.append(d, n);
-    return 1;
-  }
-  static int ReadByte(uint8_t* b) {
-    if (next >= input.size()) return 0;
-    *b = static_cast<uint8_t>(input[next++]);
-    return 1;
-  }
-  static int ByteReady() { return 1; }
-};
-std::string StringTerminal::screen;
-std::string StringTerminal::input;
-size_t StringTerminal::next = 0;
-
 class UsageScreen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    StringTerminal::screen.clear();
-    StringTerminal::next = 0;
-    TerminalSinks sinks{StringTerminal::WriteOut, StringTerminal::WriteScreen, StringTerminal::ReadByte,
-                        StringTerminal::ByteReady, 0, 1, 0};
-    TerminalSetSinks(&sinks);
-    ConsoleOutputReset();
-    KeyboardReset();
-  }
-  void TearDown() override {
-    ConsoleFlush();
-    TerminalSetSinks(nullptr);
-    ConsoleOutputReset();
-    KeyboardReset();
-  }
+  std::string Written() { return terminal_.Written(); }
+  void SetInput(const std::string& keys) { terminal_.SetInput(keys); }
+  size_t InputRead() const { return terminal_.InputRead(); }
+  StringTerminal terminal_;
 };
 
 // The screen form of a text written with ConsoleText: every line feed preceded by a carriage return.
@@ -67,14 +33,12 @@ std::string ScreenForm(const std::string& text) {
 }
 
 TEST_F(UsageScreen, ShowsEveryLineAndEndsWithoutInput) {
-  StringTerminal::input = "";
   ShowUsageScreen();
-  ConsoleFlush();
   std::string expected;
   size_t count = 0;
   const UsageLine* lines = UsageScreenLines(&count);
   for (size_t i = 0; i < count; ++i) expected += lines[i].text;
-  EXPECT_EQ(StringTerminal::screen, ScreenForm(expected));
+  EXPECT_EQ(Written(), ScreenForm(expected));
   ASSERT_EQ(count, 22u);
   EXPECT_EQ(lines[0].number, 0x943Fu);
   EXPECT_STREQ(lines[count - 1].text, "Press Enter to finish...\n");
@@ -97,12 +61,9 @@ TEST_F(UsageScreen, WaitEndsAtEnterOrAtTheEndOfInput) {
   };
   for (const WaitCase& c : cases) {
     SCOPED_TRACE(c.input);
-    StringTerminal::input = c.input;
-    StringTerminal::next = 0;
-    KeyboardReset();
-    ConsoleOutputReset();
+    SetInput(c.input);
     ShowUsageScreen();
-    EXPECT_EQ(StringTerminal::next, c.consumed);
+    EXPECT_EQ(InputRead(), c.consumed);
   }
 }
 
