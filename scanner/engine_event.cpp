@@ -19,15 +19,7 @@
 #include "scanner/run_state.h"
 #include "scanner/statistics.h"
 #include "settings/localised_text.h"
-// The settings' InfectedAction codes and the engine's Mode action bits share their names; this file
-// needs neither, so the settings' ones are renamed on the way in to keep both headers usable here.
-#define ACTION_REPORT SETTINGS_ACTION_REPORT
-#define ACTION_DISINFECT SETTINGS_ACTION_DISINFECT
-#define ACTION_DELETE SETTINGS_ACTION_DELETE
 #include "settings/settings.h"
-#undef ACTION_REPORT
-#undef ACTION_DISINFECT
-#undef ACTION_DELETE
 
 BaseFigures gBaseFigures;
 

@@ -16,13 +16,7 @@
 #include "scanner/report_file.h"
 #include "scanner/run_state.h"
 #include "scanner/statistics.h"
-#define ACTION_REPORT SETTINGS_ACTION_REPORT
-#define ACTION_DISINFECT SETTINGS_ACTION_DISINFECT
-#define ACTION_DELETE SETTINGS_ACTION_DELETE
 #include "settings/settings.h"
-#undef ACTION_REPORT
-#undef ACTION_DISINFECT
-#undef ACTION_DELETE
 
 // What the console wrote, and the keys it will read (the input ends after them).
 struct CapturedTerminal {
