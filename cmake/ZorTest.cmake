@@ -18,6 +18,9 @@ function(zor_add_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # The tree's folders reach tests as compile-time constants and, for programs a test starts, in the
+  # environment (one variable: a list of two would be split by CMake at the ";").
+  target_compile_definitions(${name} PRIVATE ZOR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ZOR_BUILD_DIR="${CMAKE_BINARY_DIR}")
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-                       PROPERTIES ENVIRONMENT "ZOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};ZOR_BUILD_DIR=${CMAKE_BINARY_DIR}")
+                       PROPERTIES ENVIRONMENT "ZOR_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
