@@ -1,22 +1,108 @@
-// The services base code calls through the public table; the stream, sector and archive services that
-// need the I/O layer answer failure until it is in place.
+// The services base code calls through the public table: the three streams with the mail-bomb budget and
+// the free-space rule, the save stack, _New blocks, memory access and the debug aids.
 #include "engine/engine_services.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "engine/match_context.h"
+#include "engine/page_cache.h"
+#include "engine/record_search.h"
+#include "platform/file_access.h"
 
 namespace {
 
 constexpr size_t PRINTF_BUFFER_SIZE = 512;
 
+constexpr uint32_t COPY_PIECE_SIZE = 4096;
+constexpr uint32_t FREE_CHECK_INTERVAL = 1048576;  // bytes written between two free-space queries
+constexpr uint64_t MIN_FREE_KB = 2048;             // below this the temporary drive counts as full
+constexpr uint32_t MAX_SAVE_BLOCK = 16u << 20;     // a larger __S_Save request is a damaged caller
+
 // Marks a failed service call in the current step's result flags.
 void SetIoError() {
   if (TheWorkArea) TheWorkArea->RFlags |= RF_IO_ERROR;
+}
+
+// Base code passes _Area_Owner; anything else is not the engine that owns the streams.
+bool KnownCaller(const Engine* engine) {
+  return engine && engine == TheEngine && TheMatch && TheWorkArea;
+}
+
+bool IsStream(const CachedFile* h) {
+  return h && h != CACHE_INVALID;
+}
+
+// Returns: bytes read; 0 with IO_ERROR when the stream is missing or the read fails.
+uint32_t ReadStream(CachedFile* h, void* buffer, uint32_t count) {
+  uint32_t got = 0;
+  if (!IsStream(h) || (!buffer && count) || !CacheRead(h, buffer, count, &got)) {
+    SetIoError();
+    return 0;
+  }
+  return got;
+}
+
+// Returns: bytes written; 0 with IO_ERROR when the stream is missing or the write fails.
+uint32_t WriteStream(CachedFile* h, const void* buffer, uint32_t count) {
+  uint32_t put = 0;
+  if (!IsStream(h) || (!buffer && count) || !CacheWrite(h, buffer, count, &put)) {
+    SetIoError();
+    return 0;
+  }
+  return put;
+}
+
+// Returns: the new position; 0 with IO_ERROR for a missing stream, a bad origin or a failed seek.
+uint32_t SeekStream(CachedFile* h, int32_t offset, int origin) {
+  if (!IsStream(h) || origin < 0 || origin > 2) {
+    SetIoError();
+    return 0;
+  }
+  uint32_t at = CacheSeek(h, offset, static_cast<uint32_t>(origin));
+  if (at == CACHE_SEEK_ERROR) {
+    SetIoError();
+    return 0;
+  }
+  return at;
+}
+
+// The mail-bomb budget of a write: a budget that runs out stops the scan before anything is written.
+// Returns: true when the write may go ahead.
+bool SpendBudget(uint32_t count) {
+  int32_t& budget = TheMatch->mailBombBudget;
+  if (budget == 0) return true;  // unlimited
+  if (budget > 0) {
+    int64_t left = static_cast<int64_t>(budget) - count;
+    budget = left == 0 ? -1 : static_cast<int32_t>(left < INT32_MIN ? INT32_MIN : left);
+  }
+  if (budget > 0) return true;
+  TheMatch->stopFlag = 1;
+  return false;
+}
+
+// The free-space rule: every megabyte written, the temporary drive must still have 2 MB free.
+// Returns: true when the write may go ahead; false with DISK_FULL and the disk-full flag otherwise.
+bool RoomOnTempDrive(uint32_t count) {
+  uint64_t written = static_cast<uint64_t>(TheMatch->bytesSinceFreeCheck) + count;
+  TheMatch->bytesSinceFreeCheck = static_cast<uint32_t>(written > UINT32_MAX ? UINT32_MAX : written);
+  if (TheMatch->bytesSinceFreeCheck <= FREE_CHECK_INTERVAL) return true;
+  uint32_t sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
+  if (DiskFreeSpace(TheMatch->tempRoot, &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) {
+    uint64_t clusterBytes = static_cast<uint64_t>(sectorsPerCluster) * bytesPerSector;
+    if ((clusterBytes / 256) * (freeClusters / 4) < MIN_FREE_KB) {
+      TheWorkArea->RFlags |= RF_DISK_FULL;
+      TheMatch->diskFull = 1;
+      return false;
+    }
+  }
+  // A drive that cannot be asked is not taken for a full one; the write itself will tell.
+  TheMatch->bytesSinceFreeCheck = 0;
+  return true;
 }
 
 }  // namespace
@@ -67,29 +153,120 @@ uint32_t ZOR_BASE_CALL SvcCheckSum(const void* data, uint32_t n) {
 }
 
 int ZOR_BASE_CALL SvcDoJump(Engine* engine, const uint8_t* code) {
-  if (!engine || !code) return 0;
-  SendEvent(EV_YIELD, nullptr);
-  return 0;  // jump records are matched by the record search, which no loaded set offers yet
+  if (!KnownCaller(engine)) return 0;
+  return DoJump(*engine, code);
 }
 
-uint32_t ZOR_BASE_CALL SvcRead(Engine*, void*, uint32_t) { SetIoError(); return 0; }
-uint32_t ZOR_BASE_CALL SvcWrite(Engine*, const void*, uint32_t) { SetIoError(); return 0; }
-uint32_t ZOR_BASE_CALL SvcSeek(Engine*, uint32_t) { SetIoError(); return 0; }
-int ZOR_BASE_CALL SvcChSize(Engine*, uint32_t) { SetIoError(); return 0; }
-uint32_t ZOR_BASE_CALL SvcLSeek(Engine*, int32_t, int) { SetIoError(); return 0; }
+uint32_t ZOR_BASE_CALL SvcRead(Engine* engine, void* buffer, uint32_t count) {
+  if (!KnownCaller(engine)) return 0;
+  // A spent budget stops the scan, but the read still serves the procedure that asked.
+  if (TheMatch->mailBombBudget < 0) TheMatch->stopFlag = 1;
+  return ReadStream(TheWorkArea->Current_File, buffer, count);
+}
+
+uint32_t ZOR_BASE_CALL SvcWrite(Engine* engine, const void* buffer, uint32_t count) {
+  if (!KnownCaller(engine)) return 0;
+  if (!SpendBudget(count) || !RoomOnTempDrive(count)) return 0;
+  return WriteStream(TheWorkArea->Current_File, buffer, count);
+}
+
+uint32_t ZOR_BASE_CALL SvcSeek(Engine* engine, uint32_t offset) {
+  if (!KnownCaller(engine)) return 0;
+  return SeekStream(TheWorkArea->Current_File, static_cast<int32_t>(offset), SEEK_FROM_BEGIN);
+}
+
+int ZOR_BASE_CALL SvcChSize(Engine* engine, uint32_t length) {
+  if (!KnownCaller(engine)) return 0;
+  CachedFile* h = TheWorkArea->Current_File;
+  if (!IsStream(h) || length > INT32_MAX || CacheSeek(h, static_cast<int32_t>(length), SEEK_FROM_BEGIN) != length ||
+      !CacheTruncate(h)) {
+    SetIoError();
+    return 0;
+  }
+  return 1;
+}
+
+uint32_t ZOR_BASE_CALL SvcLSeek(Engine* engine, int32_t offset, int origin) {
+  if (!KnownCaller(engine)) return 0;
+  return SeekStream(TheWorkArea->Current_File, offset, origin);
+}
+
+// The sector layer of the platform is not there yet: every sector service fails as a failed disk would.
 int ZOR_BASE_CALL SvcRead13(Engine*, uint8_t, uint16_t, uint8_t, uint16_t, void*) { SetIoError(); return 0; }
 int ZOR_BASE_CALL SvcWrite13(Engine*, uint8_t, uint16_t, uint8_t, uint16_t, void*) { SetIoError(); return 0; }
 int ZOR_BASE_CALL SvcRead25(Engine*, uint8_t, uint32_t, uint16_t, void*) { SetIoError(); return 0; }
 int ZOR_BASE_CALL SvcWrite26(Engine*, uint8_t, uint32_t, uint16_t, void*) { SetIoError(); return 0; }
-int ZOR_BASE_CALL SvcCopyPFile(Engine*) { SetIoError(); return 1; }
-uint32_t ZOR_BASE_CALL SvcPRead(Engine*, void*, uint16_t) { SetIoError(); return 0; }
-uint32_t ZOR_BASE_CALL SvcPSeek(Engine*, int32_t, int) { SetIoError(); return 0; }
-uint32_t ZOR_BASE_CALL SvcVRead(Engine*, void*, uint16_t) { SetIoError(); return 0; }
-uint32_t ZOR_BASE_CALL SvcVWrite(Engine*, const void*, uint16_t) { SetIoError(); return 0; }
-uint32_t ZOR_BASE_CALL SvcVSeek(Engine*, int32_t, int) { SetIoError(); return 0; }
+
+int ZOR_BASE_CALL SvcCopyPFile(Engine* engine) {
+  if (!KnownCaller(engine)) return 1;
+  CachedFile* out = TheWorkArea->Current_File;
+  CachedFile* in = TheWorkArea->P_File;
+  if (!IsStream(out) || !IsStream(in) || CacheSeek(out, 0, SEEK_FROM_BEGIN) != 0 || !CacheTruncate(out) ||
+      CacheSeek(in, 0, SEEK_FROM_BEGIN) != 0) {
+    SetIoError();
+    return 1;
+  }
+  uint8_t piece[COPY_PIECE_SIZE];
+  for (;;) {
+    uint32_t got = 0, put = 0;
+    if (!CacheRead(in, piece, sizeof piece, &got)) {
+      SetIoError();
+      return 1;
+    }
+    if (got == 0) break;
+    if (!CacheWrite(out, piece, got, &put) || put != got) {
+      SetIoError();
+      return 1;
+    }
+    // A stop request leaves the copy incomplete, which must not be taken for a finished copy.
+    if (SvcRotate(engine, 1)) return 1;
+  }
+  SvcRotate(engine, 0);
+  return 0;
+}
+
+uint32_t ZOR_BASE_CALL SvcPRead(Engine* engine, void* buffer, uint16_t count) {
+  if (!KnownCaller(engine)) return 0;
+  if (TheMatch->mailBombBudget < 0) {
+    TheMatch->stopFlag = 1;
+    return 0;
+  }
+  return ReadStream(TheWorkArea->P_File, buffer, count);
+}
+
+uint32_t ZOR_BASE_CALL SvcPSeek(Engine* engine, int32_t offset, int origin) {
+  if (!KnownCaller(engine)) return 0;
+  return SeekStream(TheWorkArea->P_File, offset, origin);
+}
+
+uint32_t ZOR_BASE_CALL SvcVRead(Engine* engine, void* buffer, uint16_t count) {
+  if (!KnownCaller(engine)) return 0;
+  if (TheMatch->mailBombBudget < 0) {
+    TheMatch->stopFlag = 1;
+    return 0;
+  }
+  uint32_t got = ReadStream(TheWorkArea->V_File, buffer, count);
+  // What an unpacker reads back from its own scratch stream was already counted when it was written.
+  if (TheMatch->mailBombBudget > 0) {
+    int64_t budget = static_cast<int64_t>(TheMatch->mailBombBudget) + got;
+    TheMatch->mailBombBudget = static_cast<int32_t>(budget > INT32_MAX ? INT32_MAX : budget);
+  }
+  return got;
+}
+
+uint32_t ZOR_BASE_CALL SvcVWrite(Engine* engine, const void* buffer, uint16_t count) {
+  if (!KnownCaller(engine)) return 0;
+  if (!SpendBudget(count) || !RoomOnTempDrive(count)) return 0;
+  return WriteStream(TheWorkArea->V_File, buffer, count);
+}
+
+uint32_t ZOR_BASE_CALL SvcVSeek(Engine* engine, int32_t offset, int origin) {
+  if (!KnownCaller(engine)) return 0;
+  return SeekStream(TheWorkArea->V_File, offset, origin);
+}
 
 uint32_t ZOR_BASE_CALL SvcSSave(Engine* engine, const void* buffer, uint32_t count) {
-  if (!engine || !TheWorkArea || (!buffer && count)) return 0;
+  if (!KnownCaller(engine) || (!buffer && count) || count > MAX_SAVE_BLOCK) return 0;
   SaveBlock* b = static_cast<SaveBlock*>(std::malloc(sizeof(SaveBlock) + count));
   if (!b) return 0;
   b->prev = TheWorkArea->Save_Stack;
@@ -100,7 +277,7 @@ uint32_t ZOR_BASE_CALL SvcSSave(Engine* engine, const void* buffer, uint32_t cou
 }
 
 uint32_t ZOR_BASE_CALL SvcSLoad(Engine* engine, void* buffer) {
-  if (!engine || !TheWorkArea || !TheWorkArea->Save_Stack || !buffer) return 0;
+  if (!KnownCaller(engine) || !TheWorkArea->Save_Stack || !buffer) return 0;
   SaveBlock* b = TheWorkArea->Save_Stack;
   uint32_t n = b->size;
   if (n) std::memcpy(buffer, b->data, n);
@@ -118,7 +295,20 @@ int ZOR_BASE_CALL SvcRotate(Engine* engine, int busy) {
   return TheMatch->stopFlag || TheMatch->diskFull ? 1 : 0;
 }
 
-int ZOR_BASE_CALL SvcNextVolume(Engine*) { return 0; }
+int ZOR_BASE_CALL SvcNextVolume(Engine* engine) {
+  if (!KnownCaller(engine)) return 0;
+  WorkArea* wa = TheWorkArea;
+  ScanObject* object = wa->Current_Object;
+  if (!object || object->Archive_Level != 0) return 0;
+  wa->Full_Name[FULL_NAME_SIZE - 1] = '\0';  // base code wrote the name; keep it inside its field
+  CachedFile* next = CacheOpen(wa->Full_Name, ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+  if (next == CACHE_INVALID) return 0;
+  if (IsStream(wa->P_File)) CacheClose(wa->P_File);
+  wa->P_File = next;
+  wa->File_Length = CacheSize(next);
+  std::memcpy(object->Object_Name, wa->Full_Name, OBJECT_NAME_SIZE);
+  return 1;
+}
 
 void* ZOR_BASE_CALL SvcNew(uint32_t size) {
   if (!TheMatch) return nullptr;
@@ -148,8 +338,22 @@ const uint8_t* ZOR_BASE_CALL SvcGetSectorImage(uint8_t kind) {
   return reinterpret_cast<const uint8_t*>(answer);  // the engine's own images come with disinfection
 }
 
-uint32_t ZOR_BASE_CALL SvcPeek(uint16_t, uint16_t) { return 0; }
-void ZOR_BASE_CALL SvcPoke(uint16_t, uint16_t, uint32_t, int) {}
+// Without real-mode memory on the host, addresses above the image read as 0 and writes reach the image only.
+uint32_t ZOR_BASE_CALL SvcPeek(uint16_t segment, uint16_t offset) {
+  uint32_t address = static_cast<uint32_t>(segment) * 16 + offset;
+  const uint8_t* image = TheMatch ? TheMatch->memoryImage : nullptr;
+  if (!image || address + 4 > MEMORY_IMAGE_SIZE) return 0;
+  uint32_t value;
+  std::memcpy(&value, image + address, sizeof value);
+  return value;
+}
+
+void ZOR_BASE_CALL SvcPoke(uint16_t segment, uint16_t offset, uint32_t value, int count) {
+  uint32_t address = static_cast<uint32_t>(segment) * 16 + offset;
+  uint8_t* image = TheMatch ? TheMatch->memoryImage : nullptr;
+  if (!image || count < 1 || count > 4 || address + static_cast<uint32_t>(count) > MEMORY_IMAGE_SIZE) return;
+  for (int i = 0; i < count; ++i) image[address + i] = static_cast<uint8_t>(value >> (8 * i));
+}
 
 void ZOR_BASE_CALL SvcSavePages(Engine* engine) {
   if (!engine || !TheMatch || !TheWorkArea) return;

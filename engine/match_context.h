@@ -1,5 +1,6 @@
 // The per-object scratch the engine keeps beside the work area: stop flag, budgets, prefix tables, _New blocks.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -8,10 +9,13 @@ struct CachedFile;
 
 constexpr int PREFIX_TABLE_SIZE = 257;        // _Check_Sum of the first n bytes of a page, n = 0..256
 constexpr size_t TEMP_FOLDER_SIZE = 512;
+constexpr uint32_t MEMORY_IMAGE_SIZE = 0x110000;  // 1,114,112 bytes of real-mode memory
 
 // One process-wide instance, allocated with the engine and freed with it.
 struct MatchContext {
   uint32_t prefix[3][PREFIX_TABLE_SIZE] = {};  // for _Header, _Page_A and _Page_B
+  unsigned prefixValid = 0;                    // PREFIX_* bits of the tables built for this entry
+  uint8_t bestWarningWeight = 0;               // longest first check of a warning in this search series
   char tempFolder[TEMP_FOLDER_SIZE] = {};      // the temporary folder of the current object
   char tempRoot[4] = {};                       // its drive root ("C:\")
   int stopFlag = 0;                            // nonzero: leave every loop
@@ -22,6 +26,7 @@ struct MatchContext {
   Base* currentBase = nullptr;                 // the base whose record is being tried
   CachedFile* currentFile = nullptr;           // the stream being scanned
   int32_t savePagesCounter = -1;               // _SavePages dump index, counts down
+  uint8_t* memoryImage = nullptr;              // image of real-mode memory while the memory scan holds one
 };
 
 // Null while no engine exists.

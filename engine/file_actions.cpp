@@ -1,0 +1,165 @@
+// What happens to a file after a finding: the action chosen, the cure with the record or the standard cure
+// of the kernel base, the deletion request and the deletion itself.
+#include <cstring>
+
+#include "bases/base_format.h"
+#include "bases/linker.h"
+#include "engine/match_context.h"
+#include "engine/object_run.h"
+#include "engine/page_cache.h"
+#include "platform/file_access.h"
+
+using zorbase::FileRecord;
+
+namespace {
+
+// Cure result codes of record procedures and of the standard cure.
+constexpr int CURE_CURED = 3, CURE_USE_STANDARD = 4, CURE_IMPOSSIBLE = 5, CURE_FAILED_CODE = 12;
+
+// Outcomes of a cure with a file record.
+enum class CureResult { Failed, Cured, DeleteChosen };
+
+const char* ObjectPath(const ScanObject* o) {
+  return o->Real_Path ? o->Real_Path : o->Object_Name;
+}
+
+// Cures the current stream with the record that matched. Codes other than those of the table are a
+// misbehaving procedure (PROC_ERROR) or a failed standard cure (CURE_FAILED).
+CureResult CureWithRecord(Engine& e, ScanObject* o, const RecordHit& hit) {
+  WorkArea* wa = TheWorkArea;
+  const FileRecord* r = static_cast<const FileRecord*>(hit.record);
+  bool standard = r->procedure == zorbase::kNoProcedure;
+  int code = CURE_USE_STANDARD;
+  if (!standard) {
+    code = CallRecordProcedure(*hit.base, zorbase::kTypeFile, r->procedure, 1);
+    if (code == PROCEDURE_MISSING) code = CURE_FAILED_CODE;
+    if (code == CURE_USE_STANDARD) standard = true;
+  }
+  if (standard) {
+    const uint16_t* p = r->cureParams;
+    code = e.procs.CureStdFile(r->cureMethod, p[0], p[1], p[2], p[3], p[4]);
+  }
+  switch (code) {
+    case CURE_CURED:
+      wa->RFlags |= RF_DISINFECTED;
+      return CureResult::Cured;
+    case CURE_IMPOSSIBLE:
+      if (SendEvent(EV_CURE_IMPOSSIBLE, o) == ANSWER_DELETE) {
+        wa->RFlags |= RF_DELETE_CHOSEN | RF_DELETE;
+        return CureResult::DeleteChosen;
+      }
+      return CureResult::Failed;
+    case CURE_FAILED_CODE:
+      return CureResult::Failed;
+    default:
+      wa->RFlags |= standard ? RF_CURE_FAILED : RF_PROC_ERROR;
+      return CureResult::Failed;
+  }
+}
+
+// Reopens the file for writing, clearing a read-only bit first (Attr_Restore puts it back at closing).
+// Returns: true when the stream is open for writing; false with CANT_OPEN and CURE_FAILED, the file open
+// for reading again.
+bool ReopenForWriting(ScanObject* o, ObjectRun& run) {
+  CloseObjectStream(run);
+  if (o->Attributes & ATTR_READONLY) {
+    FileSetAttributes(ObjectPath(o), o->Attributes & ~ATTR_READONLY);
+    o->Attr_Restore = 1;
+  }
+  if (OpenObjectStream(o, run, true)) return true;
+  TheWorkArea->RFlags |= RF_CANT_OPEN | RF_CURE_FAILED;
+  OpenObjectStream(o, run, false);
+  return false;
+}
+
+}  // namespace
+
+bool OpenObjectStream(ScanObject* o, ObjectRun& run, bool forWriting) {
+  WorkArea* wa = TheWorkArea;
+  if (o->Open_File) {
+    wa->Current_File = o->Open_File;
+  } else {
+    uint32_t access = forWriting ? ACCESS_READ | ACCESS_WRITE : ACCESS_READ;
+    CachedFile* h = CacheOpen(ObjectPath(o), access, SHARE_READ, OPEN_EXISTING_FILE);
+    if (h == CACHE_INVALID) {
+      wa->Current_File = nullptr;
+      return false;
+    }
+    wa->Current_File = h;
+    run.engineOpened = true;
+  }
+  TheMatch->currentFile = wa->Current_File;
+  return true;
+}
+
+void CloseObjectStream(ObjectRun& run) {
+  WorkArea* wa = TheWorkArea;
+  if (run.engineOpened && wa->Current_File && wa->Current_File != CACHE_INVALID) {
+    if (!CacheClose(wa->Current_File)) wa->RFlags |= RF_IO_ERROR;  // written data did not reach the file
+  }
+  if (run.engineOpened) wa->Current_File = nullptr;
+  run.engineOpened = false;
+  TheMatch->currentFile = nullptr;
+}
+
+int ChooseAction(ScanObject* o, bool file) {
+  switch (o->Mode & MODE_ACTION) {
+    case MODE_ACTION_REPORT: return ANSWER_REPORT_ONLY;
+    case MODE_ACTION_DISINFECT: return ANSWER_DISINFECT;
+    case MODE_ACTION_DELETE: return ANSWER_DELETE;
+    default: break;
+  }
+  if (file && TheMatch->stopFlag) return ANSWER_REPORT_ONLY;
+  int answer = SendEvent(EV_ASK_ACTION, o);
+  return answer == ANSWER_DISINFECT || answer == ANSWER_DELETE ? answer : ANSWER_REPORT_ONLY;
+}
+
+PassStep HandleInfectedFile(Engine& e, ScanObject* o, ObjectRun& run, const RecordHit& hit) {
+  WorkArea* wa = TheWorkArea;
+  int action = ChooseAction(o, true);
+  if (o->Archive_Level > 0) {
+    // An archive entry is not changed in place; the archive procedure may rebuild the archive.
+    wa->RFlags |= RF_CURE_FAILED;
+    if (action == ANSWER_DISINFECT) action = ANSWER_REPORT_ONLY;
+  }
+  if (action == ANSWER_REPORT_ONLY) return PassStep::Continue;
+  if (action == ANSWER_DELETE) {
+    wa->RFlags |= RF_DELETE;
+    CloseObjectStream(run);
+    return PassStep::EndPass;
+  }
+  if (!o->Open_File && !ReopenForWriting(o, run)) return PassStep::EndPass;
+  CureResult result = CureWithRecord(e, o, hit);
+  if (result == CureResult::Cured) {
+    CloseObjectStream(run);
+    wa->RFlags &= ~(RF_WARNING | RF_SUSPICION);
+    CollectFlags(o);
+    SendEvent(EV_DISINFECTED, o);
+    return TheMatch->stopFlag ? PassStep::EndPass : PassStep::NewPass;
+  }
+  if (result == CureResult::Failed) wa->RFlags |= RF_CURE_FAILED;
+  CloseObjectStream(run);
+  return PassStep::EndPass;
+}
+
+PassStep HandleSectorImageInFile(ScanObject* o, ObjectRun& run) {
+  int action = ChooseAction(o, true);
+  bool remove = action == ANSWER_DELETE ||
+                (action == ANSWER_DISINFECT && SendEvent(EV_CURE_IMPOSSIBLE, o) == ANSWER_DELETE);
+  if (!remove) return PassStep::Continue;
+  TheWorkArea->RFlags |= RF_DELETE;
+  CloseObjectStream(run);
+  return PassStep::EndPass;
+}
+
+void DeleteObjectFile(ScanObject* o) {
+  const char* path = ObjectPath(o);
+  bool deleted = CacheRemove(path) != 0;
+  if (!deleted && (o->Attributes & ATTR_READONLY)) {
+    FileSetAttributes(path, o->Attributes & ~ATTR_READONLY);
+    deleted = CacheRemove(path) != 0;
+  }
+  if (!deleted) return;  // the front end reports the object as infected
+  o->RFlags |= RF_DELETED;
+  SendEvent(EV_DELETED, o);
+}
