@@ -2,6 +2,7 @@
 // disinfected, copies into the object folders, and the diskette dialogue.
 #include "scanner/actions.h"
 
+#include <cassert>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -338,6 +339,7 @@ int OnAskAction(ScanObject* object) {
   // comparing "Virus bodies" with "Disinfected" and "Deleted".
   CountKnownVirus(object->Virus_Name);
   CountStatistic(STAT_VIRUS_BODIES);
+  assert(answer == ANSWER_REPORT_ONLY || answer == ANSWER_DISINFECT || answer == ANSWER_DELETE);
   return answer;
 }
 
