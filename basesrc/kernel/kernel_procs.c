@@ -1,32 +1,409 @@
-/* The kernel procedures of the kernel base, in their first, minimal form: they link and answer
-   safely (no entries, no cure) so that the engine runs with a loaded kernel base; the entry model
-   of docs/linker.md replaces them procedure by procedure. */
+/* The kernel procedures that tell programs from other files and present an object to the records
+   entry by entry: for each entry they fill _Page_A, _Page_B, _Page_E and _Page_C and set _Sub_Type
+   (the model is written down in docs/entry_model.md).
 
-typedef unsigned char u8;
-typedef unsigned short u16;
+   A file is presented as entry 0, its start, then the places its code starts from: the CS:IP of an
+   MZ program, the routines of a device driver, the targets of the jumps found there (through the
+   jump records of every base, __DoJump, then the standard E9/E8/EB forms), and the new-style header
+   behind an MZ stub. Every read is bounded by the length of the stream, every entry offset is checked
+   against it, and no offset is presented twice, so a jump chain that loops ends. */
+#include "base_api.h"
+#include "entry_model.h"
 
-/* Programs by their first bytes: MZ/ZM executables, and COM images that start with a jump or call. */
-int IsProgram(const u8* area, const char* ext) {
-  (void)ext;
-  if ((area[0] == 'M' && area[1] == 'Z') || (area[0] == 'Z' && area[1] == 'M')) return 1;
-  if (area[0] == 0xE9 || area[0] == 0xE8 || area[0] == 0xEB) return 1;
+void* memcpy(void* dest, const void* src, __SIZE_TYPE__ n);
+void* memset(void* dest, int value, __SIZE_TYPE__ n);
+
+int DoStdJump(const u8* code, u8 method, u16 p1, u16 p2, u16 p3);
+
+/* Kinds of file, decided from the first bytes. */
+#define KIND_DATA 0
+#define KIND_COM 1
+#define KIND_MZ 2
+#define KIND_DRIVER 3
+
+/* Offsets in an MZ header and a device-driver header. */
+#define MZ_HEADER_PARAS 0x08u
+#define MZ_IP 0x14u
+#define MZ_CS 0x16u
+#define MZ_RELOC_TABLE 0x18u
+#define MZ_NEW_HEADER 0x3Cu
+#define MZ_FULL_HEADER 0x1Cu   /* bytes an MZ header needs before CS:IP means anything */
+#define DRV_STRATEGY 6u
+#define DRV_INTERRUPT 8u
+#define DRV_HEADER_SIZE 18u
+
+#define PARTITION_TABLE 0x1BEu
+#define PARTITION_COUNT 4u
+
+/* State of the object being presented. Every static is initialised: an uninitialised one would start
+   as 0x30 bytes in base code. */
+static u8 kernKind = 0;            /* KIND_* of the current file */
+static u8 kernStage = 0;           /* 0 entry 0; then the stages of the kind, in order */
+static u8 kernSub = 0;             /* _Sub_Type of the current entry, kept for the jump chain */
+static u8 kernInChain = 0;         /* 1 while the current entry is code whose jumps are followed */
+static u8 kernHops = 0;            /* jumps followed from the current entry point */
+static u32 kernEntryPos = 0;       /* file offset of _Page_A and _Page_C */
+static s32 kernImageBase = 0;      /* file offset of the load image's first byte (COM: -0x100, so IP 100h is 0) */
+static u32 kernSegLinear = 0;      /* CS * 16 inside the load image, for IP arithmetic in the segment */
+static u32 kernSeen[ZOR_MAX_ENTRIES] = {0};  /* entry offsets already presented */
+static u32 kernSeenCount = 0;
+static u32 kernJumpTarget = 0;     /* set by DoStdJump */
+static u8 kernJumpSet = 0;
+static u8 kernPartitions[64] = {0};  /* partition table of the master boot record being presented */
+static u8 kernPartition = 0;       /* next partition entry to present */
+
+/* ---- file kinds --------------------------------------------------------------------------------- */
+
+static int KernIsMz(const u8* h, u32 len) {
+  return len >= 2 && ((h[0] == 'M' && h[1] == 'Z') || (h[0] == 'Z' && h[1] == 'M'));
+}
+
+/* A device-driver header: next-driver pointer FFFF:FFFF, strategy and interrupt routines inside the file
+   and behind the header. */
+static int KernIsDriver(const u8* h, u32 len) {
+  u16 strategy, interrupt;
+  if (len < DRV_HEADER_SIZE) return 0;
+  if (ZorDword(h) != 0xFFFFFFFFu) return 0;
+  strategy = ZorWord(h + DRV_STRATEGY);
+  interrupt = ZorWord(h + DRV_INTERRUPT);
+  return strategy >= DRV_HEADER_SIZE && strategy < len && interrupt >= DRV_HEADER_SIZE && interrupt < len;
+}
+
+/* A leading near jump, near call or short jump with its operand inside the file. */
+static int KernStartsWithJump(const u8* h, u32 len) {
+  if (len >= 3 && (h[0] == 0xE9 || h[0] == 0xE8)) return 1;
+  return len >= 2 && h[0] == 0xEB;
+}
+
+typedef struct {
+  u8 length;
+  u8 bytes[9];
+} KernMagic;
+
+/* Archives: known content, and what _GetArchOffs looks for behind a program. */
+static const KernMagic kernArchiveMagic[] = {
+    {4, "PK\x03\x04"},                        /* zip */
+    {4, "Rar!"},                               /* rar */
+    {2, "\x60\xEA"},                           /* arj */
+    {4, "MSCF"},                               /* cabinet */
+    {2, "\x1F\x8B"},                           /* gzip */
+};
+
+/* Other content that is no program but that the bases know. */
+static const KernMagic kernOtherMagic[] = {
+    {9, "X5O!P%@AP"},                          /* the anti-virus test file */
+    {8, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"},   /* compound document */
+    {5, "From "},                              /* mailbox */
+};
+
+static int KernStartsWithOneOf(const KernMagic* table, u32 count, const u8* h, u32 len) {
+  u32 i, k;
+  for (i = 0; i < count; ++i) {
+    const KernMagic* m = &table[i];
+    if (len < m->length) continue;
+    for (k = 0; k < m->length && h[k] == m->bytes[k]; ++k) {
+    }
+    if (k == m->length) return 1;
+  }
   return 0;
+}
+
+#define KERN_COUNT(table) (sizeof table / sizeof table[0])
+
+static int KernIsArchive(const u8* h, u32 len) {
+  return KernStartsWithOneOf(kernArchiveMagic, KERN_COUNT(kernArchiveMagic), h, len);
+}
+
+static int KernIsKnownContent(const u8* h, u32 len) {
+  return KernIsArchive(h, len) || KernStartsWithOneOf(kernOtherMagic, KERN_COUNT(kernOtherMagic), h, len);
+}
+
+static char KernUpper(char c) { return c >= 'a' && c <= 'z' ? (char)(c - 'a' + 'A') : c; }
+
+/* Extensions of programs DOS runs or loads: a file so named is a program even without a telling start. */
+static const char* const kernProgramExts[] = {"COM", "EXE", "SYS", "BIN", "OVL", "OVR",
+                                               "DRV", "DLL", "SCR", "CPL", "PIF"};
+
+static int KernHasProgramExt(const char* ext) {
+  u32 i, k;
+  if (!ext || ext[0] != '.') return 0;
+  for (i = 0; i < sizeof kernProgramExts / sizeof kernProgramExts[0]; ++i) {
+    const char* name = kernProgramExts[i];
+    for (k = 0; name[k] && KernUpper(ext[1 + k]) == name[k]; ++k) {
+    }
+    if (!name[k] && ext[1 + k] == 0) return 1;
+  }
+  return 0;
+}
+
+static u8 KernClassify(const u8* h, u32 len, const char* ext) {
+  if (KernIsMz(h, len)) return KIND_MZ;
+  if (KernIsDriver(h, len)) return KIND_DRIVER;
+  if (KernStartsWithJump(h, len) || KernHasProgramExt(ext)) return KIND_COM;
+  return KIND_DATA;
+}
+
+/* ---- reading pages ------------------------------------------------------------------------------ */
+
+/* Reads up to size bytes at pos into dst, never past the end of the stream; the rest of dst is zeroed
+   so that no byte of an earlier entry or object is mistaken for this one's.
+   Returns: the bytes read (0 when pos is past the end or the read failed). */
+static u32 KernReadAt(u8* dst, u32 size, u32 pos) {
+  u32 want, got;
+  if (pos >= File_Length) {
+    memset(dst, 0, size);
+    return 0;
+  }
+  want = File_Length - pos;
+  if (want > size) want = size;
+  got = 0;
+  if (_Seek(Area_Owner, pos) == pos) got = _Read(Area_Owner, dst, want);
+  if (got > want) got = want;  /* a service answering more than asked must not make us trust stale bytes */
+  if (got < size) memset(dst + got, 0, size - got);
+  return got;
+}
+
+/* Fills the pages of an entry at pos. Returns: 1 when at least one byte of the entry was read. */
+static int KernLoadPages(u32 pos) {
+  u32 tail = File_Length > ZOR_SMALL_PAGE ? File_Length - ZOR_SMALL_PAGE : 0;
+  u32 got = KernReadAt(Page_C, ZOR_LARGE_PAGE, pos);
+  memcpy(Page_A, Page_C, ZOR_SMALL_PAGE);
+  memcpy(Page_B, Page_C + ZOR_SMALL_PAGE, ZOR_SMALL_PAGE);
+  KernReadAt(Page_E, ZOR_SMALL_PAGE, tail);
+  return got > 0;
+}
+
+/* ---- entries ------------------------------------------------------------------------------------ */
+
+static int KernSeen(u32 pos) {
+  u32 i;
+  for (i = 0; i < kernSeenCount; ++i)
+    if (kernSeen[i] == pos) return 1;
+  return 0;
+}
+
+/* Presents the entry at pos with the sub-type given. Returns: 1 when it was set up; 0 when pos lies
+   outside the stream, was presented before, the entry budget is spent or nothing could be read. */
+static int KernPresent(u32 pos, u8 sub, u8 isCode, u8 hops) {
+  if (pos >= File_Length || KernSeen(pos) || kernSeenCount >= ZOR_MAX_ENTRIES) return 0;
+  if (!KernLoadPages(pos)) return 0;
+  kernSeen[kernSeenCount++] = pos;
+  kernEntryPos = pos;
+  kernSub = sub;
+  kernInChain = isCode;
+  kernHops = hops;
+  Sub_Type = sub;
+  return 1;
+}
+
+/* Sets the segment that jumps of the next entry point are computed in. */
+static void KernSetSegment(s32 imageBase, u32 segLinear) {
+  kernImageBase = imageBase;
+  kernSegLinear = segLinear & 0xFFFFFu;
+}
+
+/* File offset of IP in the current segment (real-mode arithmetic: the linear address wraps at 1 MB). */
+static s32 KernOffsetOfIp(u32 ip) {
+  return kernImageBase + (s32)((kernSegLinear + (ip & 0xFFFFu)) & 0xFFFFFu);
+}
+
+/* The next stage of the current kind. Returns: 1 when it presented an entry. */
+static int KernPresentStage(u8 stage) {
+  u32 len = File_Length;
+  if (kernKind == KIND_MZ) {
+    if (stage == 1 && len >= MZ_FULL_HEADER) {
+      u32 paras = ZorWord(Header + MZ_HEADER_PARAS);
+      s32 entry;
+      KernSetSegment((s32)(paras * 16u), (u32)ZorWord(Header + MZ_CS) * 16u);
+      entry = KernOffsetOfIp(ZorWord(Header + MZ_IP));
+      return KernPresent((u32)entry, ZOR_SUB_MZ_ENTRY, 1, 0);
+    }
+    if (stage == 2 && len >= 0x40u && ZorWord(Header + MZ_RELOC_TABLE) >= 0x40u) {
+      u32 at = ZorDword(Header + MZ_NEW_HEADER);
+      u8 sig[4];
+      if (at < 0x40u || at >= len || KernReadAt(sig, sizeof sig, at) < 2) return 0;
+      /* Without a new-style signature the offset is only data of a plain MZ program. */
+      if (!((sig[0] == 'N' && sig[1] == 'E') || (sig[0] == 'L' && (sig[1] == 'E' || sig[1] == 'X')) ||
+            (sig[0] == 'P' && sig[1] == 'E' && sig[2] == 0 && sig[3] == 0)))
+        return 0;
+      return KernPresent(at, ZOR_SUB_NEW_EXE, 0, 0);
+    }
+    return 0;
+  }
+  if (kernKind == KIND_DRIVER && (stage == 1 || stage == 2)) {
+    KernSetSegment(0, 0);
+    return KernPresent(ZorWord(Header + (stage == 1 ? DRV_STRATEGY : DRV_INTERRUPT)), ZOR_SUB_DRIVER, 1, 0);
+  }
+  return 0;
+}
+
+#define KERN_LAST_STAGE 2
+
+/* Follows one jump from the current entry point. Returns: 1 with *target set. */
+static int KernFollowJump(u32* target) {
+  kernJumpSet = 0;
+  /* The jump records of every base first, so a base can teach forms the standard decoding lacks. */
+  if (_DoJump(Area_Owner, Page_A) && kernJumpSet) {
+    *target = kernJumpTarget;
+    return 1;
+  }
+  kernJumpSet = 0;
+  switch (Page_A[0]) {
+    case 0xE9:
+    case 0xE8:
+      if (!DoStdJump(Page_A, ZOR_JUMP_REL16, 1, 3, 0)) return 0;
+      break;
+    case 0xEB:
+      if (!DoStdJump(Page_A, ZOR_JUMP_REL8, 1, 2, 0)) return 0;
+      break;
+    default:
+      return 0;
+  }
+  *target = kernJumpTarget;
+  return kernJumpSet;
+}
+
+/* ---- sector objects ----------------------------------------------------------------------------- */
+
+static int KernFirstSector(void) {
+  memset(Page_A, 0, ZOR_SMALL_PAGE);
+  memset(Page_B, 0, ZOR_SMALL_PAGE);
+  memset(Page_E, 0, ZOR_SMALL_PAGE);
+  if (Object_Type == ZOR_OBJECT_MBR) {
+    if (!_Read_13(Area_Owner, Disk, 0x0001, 0, 1, Page_A)) return 0;
+    memcpy(kernPartitions, Page_A + PARTITION_TABLE, sizeof kernPartitions);
+    memcpy(Page_B, Page_A, ZOR_SECTOR);
+    Sub_Type = ZOR_SUB_MBR;
+    return 1;
+  }
+  if (!_Read_25(Area_Owner, Drive, 0, 1, Page_A)) return 0;
+  Sub_Type = Drive < 2 ? ZOR_SUB_FLOPPY_BOOT : ZOR_SUB_BOOT;
+  return 1;
+}
+
+/* The boot sector of the next partition with a type, read at its starting head/cylinder/sector; the
+   master boot record stays in _Page_B. */
+static int KernNextPartition(void) {
+  while (kernPartition < PARTITION_COUNT) {
+    const u8* p = kernPartitions + 16u * kernPartition++;
+    u16 cylSector = (u16)(p[2] | (p[3] << 8));
+    if (p[4] == 0 || (cylSector & 0x3Fu) == 0) continue;  /* unused entry, or sector 0 which does not exist */
+    if (!_Read_13(Area_Owner, Disk, cylSector, p[1], 1, Page_A)) continue;
+    Sub_Type = ZOR_SUB_BOOT;
+    return 1;
+  }
+  return 0;
+}
+
+/* End of the load image of an MZ program, from its page counts (a last-page count of 0 means a full
+   last page). Returns: the file offset, 0 when the header is too short to say. */
+static u32 KernMzImageEnd(void) {
+  u32 pages, last;
+  if (File_Length < MZ_FULL_HEADER) return 0;
+  pages = ZorWord(Header + 4);
+  last = ZorWord(Header + 2) % 512u;
+  if (pages == 0) return 0;
+  return last ? (pages - 1u) * 512u + last : pages * 512u;
+}
+
+/* ---- the kernel procedures ---------------------------------------------------------------------- */
+
+int IsProgram(const u8* area, const char* ext) {
+  u32 len = ZorDword(area + ZOR_WA_FILE_LENGTH);
+  int bits = 0;
+  if (len > 64) len = 64;  /* the engine has read no more than this into _Header yet */
+  if (KernIsMz(area, len) || KernIsDriver(area, ZorDword(area + ZOR_WA_FILE_LENGTH)) || KernStartsWithJump(area, len))
+    bits |= ZOR_PROG_CONTENT;
+  if (KernIsKnownContent(area, len)) bits |= ZOR_PROG_KNOWN;
+  if (KernHasProgramExt(ext)) bits |= ZOR_PROG_BY_NAME;
+  return bits;
 }
 
 int DoStdJump(const u8* code, u8 method, u16 p1, u16 p2, u16 p3) {
-  (void)code, (void)method, (void)p1, (void)p2, (void)p3;
+  s32 at, target;
+  u32 ip;
+  (void)p3;
+  if (!code) return 0;
+  /* Where the code bytes lie in the file: they are a copy of the current entry's pages. */
+  if (code >= Page_A && code < Page_A + ZOR_SMALL_PAGE)
+    at = (s32)kernEntryPos + (s32)(code - Page_A);
+  else if (code >= Page_C && code < Page_C + ZOR_LARGE_PAGE)
+    at = (s32)kernEntryPos + (s32)(code - Page_C);
+  else
+    return 0;
+  ip = (u32)(at - kernImageBase) - kernSegLinear;
+  switch (method) {
+    case ZOR_JUMP_REL16:
+      if (p1 > 62) return 0;
+      target = KernOffsetOfIp(ip + p2 + (u32)(s32)(s16)ZorWord(code + p1));
+      break;
+    case ZOR_JUMP_REL8:
+      if (p1 > 63) return 0;
+      target = KernOffsetOfIp(ip + p2 + (u32)(s32)(s8)code[p1]);
+      break;
+    case ZOR_JUMP_ABS16:
+      if (p1 > 62) return 0;
+      target = KernOffsetOfIp((u32)ZorWord(code + p1) + p2);
+      break;
+    case ZOR_JUMP_FILE_OFFS:
+      target = (s32)((u32)p1 | ((u32)p2 << 16));
+      break;
+    default:
+      return 0;
+  }
+  if (target < 0 || (u32)target >= File_Length) return 0;  /* a jump out of the file is not followed */
+  kernJumpTarget = (u32)target;
+  kernJumpSet = 1;
+  return 1;
+}
+
+int GetFirstEntry(void) {
+  kernStage = 0;
+  kernSeenCount = 0;
+  kernInChain = 0;
+  kernHops = 0;
+  kernJumpSet = 0;
+  kernPartition = 0;
+  KernSetSegment(-0x100, 0);
+  if (Object_Type == ZOR_OBJECT_MBR || Object_Type == ZOR_OBJECT_BOOT) return KernFirstSector();
+  if (Object_Type != ZOR_OBJECT_FILE || File_Length == 0) return 0;  /* memory is searched without entries */
+  kernKind = KernClassify(Header, File_Length < 64 ? File_Length : 64, Ext);
+  if (!KernPresent(0, kernKind == KIND_MZ       ? ZOR_SUB_MZ_HEADER
+                      : kernKind == KIND_DRIVER ? ZOR_SUB_DRIVER
+                      : kernKind == KIND_COM    ? ZOR_SUB_COM
+                                                : ZOR_SUB_DATA,
+                   kernKind == KIND_COM, 0))
+    return 0;
+  /* _Header holds the first kilobyte from now on, so records can check the start of the file beyond
+     the 64 bytes the engine read, whatever entry is current. */
+  memcpy(Header, Page_C, ZOR_SMALL_PAGE);
+  return 1;
+}
+
+int GetNextEntry(void) {
+  if (Object_Type == ZOR_OBJECT_MBR) return KernNextPartition();
+  if (Object_Type != ZOR_OBJECT_FILE) return 0;
+  while (kernInChain && kernHops < ZOR_MAX_HOPS) {
+    u32 target;
+    if (!KernFollowJump(&target)) break;
+    if (KernPresent(target, kernSub, 1, (u8)(kernHops + 1))) return 1;
+    break;  /* outside the stream or seen before: the chain ends here */
+  }
+  kernInChain = 0;
+  while (kernStage < KERN_LAST_STAGE)
+    if (KernPresentStage(++kernStage)) return 1;
   return 0;
 }
 
-int GetFirstEntry(void) { return 0; }
-int GetNextEntry(void) { return 0; }
-
-int CureStdFile(u8 method, u16 p1, u16 p2, u16 p3, u16 p4, u16 p5) {
-  (void)method, (void)p1, (void)p2, (void)p3, (void)p4, (void)p5;
-  return 5; /* cure impossible: no method is implemented yet */
-}
-
-int CureStdSector(u8 method, u16 p1, u16 p2, u8 p3) {
-  (void)method, (void)p1, (void)p2, (void)p3;
+int GetArchOffs(void) {
+  u8 probe[ZOR_SECTOR];
+  u32 end, got, i;
+  if (Object_Type != ZOR_OBJECT_FILE || !KernIsMz(Header, File_Length)) return 0;
+  end = KernMzImageEnd();
+  if (end == 0 || end >= File_Length) return 0;
+  /* Self-extractors put their archive right behind the image, sometimes after a little padding. */
+  got = KernReadAt(probe, sizeof probe, end);
+  for (i = 0; i < got; ++i)
+    if (KernIsArchive(probe + i, got - i)) return (int)(end + i);
   return 0;
 }

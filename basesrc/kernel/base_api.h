@@ -1,0 +1,63 @@
+/* What base code sees of the engine: the work-area fields it exports as data, the services it exports
+   as functions, and the work-area offsets of the fields that have no symbol of their own.
+
+   Every C name here gets one leading underscore in the object code (Page_A is _Page_A, _Read is
+   __Read), which is the name the engine exports. The services take the engine (Area_Owner) first. */
+#ifndef ZOR_BASE_API_H
+#define ZOR_BASE_API_H
+
+typedef unsigned char u8;
+typedef signed char s8;
+typedef unsigned short u16;
+typedef signed short s16;
+typedef unsigned int u32;
+typedef signed int s32;
+
+#define ZOR_SMALL_PAGE 1024u   /* _Header, _Page_A, _Page_B, _Page_E */
+#define ZOR_LARGE_PAGE 32768u  /* _Page_C */
+#define ZOR_SECTOR 512u
+
+/* Work-area fields (data exports). */
+extern u8 Header[1024];   /* the engine reads the first 64 bytes of the file; the rest is ours */
+extern u8 Page_A[1024];
+extern u8 Page_B[1024];
+extern u8 Page_E[1024];
+extern u8 Page_C[32768];
+extern char Full_Name[512];
+extern char* Name;
+extern char* Ext;
+extern u16 Object_Type;
+extern u8 Sub_Type;
+extern u8 Disk;
+extern u8 Drive;
+extern u32 RFlags;
+extern u32 File_Length;
+extern void* Area_Owner;
+
+/* Offsets inside the work area and the scanned-object record that base code reaches through _Header
+   (offset 0 of the work area); they are part of the base format. */
+#define ZOR_WA_FILE_LENGTH 0x9611u
+#define ZOR_WA_CURRENT_OBJECT 0x9619u
+#define ZOR_SO_MODE 4u
+
+/* Object_Type values. */
+#define ZOR_OBJECT_FILE 0
+#define ZOR_OBJECT_MBR 17
+#define ZOR_OBJECT_BOOT 18
+#define ZOR_OBJECT_MEMORY 32
+
+/* Services (function exports). Stream services answer 0 on failure and set IO_ERROR in RFlags. */
+int Printf(const char* format, ...);
+u32 Check_Sum(const void* data, u32 n);
+int _DoJump(void* engine, const u8* code);
+u32 _Read(void* engine, void* buffer, u32 count);
+u32 _Seek(void* engine, u32 offset);
+u32 _LSeek(void* engine, s32 offset, int origin);
+int _Read_13(void* engine, u8 disk, u16 cylSector, u8 head, u16 count, void* buffer);
+int _Read_25(void* engine, u8 drive, u32 first, u16 count, void* buffer);
+
+/* Little-endian field readers. */
+static inline u16 ZorWord(const u8* p) { return (u16)(p[0] | (p[1] << 8)); }
+static inline u32 ZorDword(const u8* p) { return (u32)p[0] | ((u32)p[1] << 8) | ((u32)p[2] << 16) | ((u32)p[3] << 24); }
+
+#endif

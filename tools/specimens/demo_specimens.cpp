@@ -1,0 +1,180 @@
+// Builds the specimens byte by byte: two clean DOS programs of our own and the inert demo families on
+// them. The layouts here and the records of basesrc/eicar.def and basesrc/demo.def describe the same
+// bytes; docs/entry_model.md lists both.
+#include "tools/specimens/demo_specimens.h"
+
+#include <cassert>
+#include <cstring>
+
+namespace zorspec {
+namespace {
+
+// The test string and the marker prefix are kept reversed in this program, so that neither the tool
+// nor a test that carries this code is ever taken for a specimen when the scanner reads it whole.
+const char kEicarReversed[] = "*H+H$!ELIF-TSET-SURIVITNA-DRADNATS-RACIE$}7)CC7)^P(45XZP\\4[PA@%P!O5X";
+const char kMarkerReversed[] = " OMEDROZ";  // "ZORDEMO " once turned round
+
+// mov ax, 4C00h; int 21h: a body that is ever run only ends the program.
+const uint8_t kEndProgram[] = {0xB8, 0x00, 0x4C, 0xCD, 0x21};
+constexpr uint8_t kFiller = '.';
+
+void Put(Bytes& out, const void* data, size_t n) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  out.insert(out.end(), p, p + n);
+}
+void PutText(Bytes& out, const char* text) { Put(out, text, std::strlen(text)); }
+void PutReversed(Bytes& out, const char* text) {
+  for (size_t i = std::strlen(text); i-- > 0;) out.push_back(static_cast<uint8_t>(text[i]));
+}
+void PutMarker(Bytes& out) { PutReversed(out, kMarkerReversed); }
+void Pad(Bytes& out, size_t size) {
+  assert(out.size() <= size && "a body outgrew its fixed size");
+  out.resize(size, kFiller);
+}
+void Put16(Bytes& out, size_t at, uint32_t v) {
+  out[at] = static_cast<uint8_t>(v);
+  out[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+uint32_t Get16(const Bytes& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+
+// Body start T "ZORDEMO " and the rest of the family's tag; then the bytes the infection replaced.
+Bytes Body(const char* tag, const uint8_t* saved, size_t savedAt, size_t savedSize, size_t size) {
+  Bytes body;
+  Put(body, kEndProgram, sizeof kEndProgram);
+  PutMarker(body);
+  PutText(body, tag);
+  Pad(body, savedAt);
+  Put(body, saved, savedSize);
+  Pad(body, size);
+  return body;
+}
+
+// A COM program whose first three bytes become a near jump to a body appended at its end.
+Bytes AppendWithJump(const Bytes& com, const char* tag, size_t savedAt, size_t bodySize) {
+  assert(com.size() >= 3 && com.size() + bodySize < 0xFF00 && "a COM image fits one segment");
+  Bytes out = com;
+  Bytes body = Body(tag, com.data(), savedAt, 3, bodySize);
+  out[0] = 0xE9;
+  Put16(out, 1, static_cast<uint32_t>(com.size() - 3));  // from the end of the jump to the body
+  Put(out, body.data(), body.size());
+  return out;
+}
+
+}  // namespace
+
+Bytes EicarTestFile() {
+  Bytes out;
+  PutReversed(out, kEicarReversed);
+  assert(out.size() == 68);
+  return out;
+}
+
+Bytes CleanCom() {
+  // mov dx, message; mov ah, 9; int 21h; mov ax, 4C00h; int 21h; message
+  const uint8_t code[] = {0xBA, 0x0C, 0x01, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+  Bytes out;
+  Put(out, code, sizeof code);
+  PutText(out, "Zor demo program, clean.\r\n$");
+  return out;
+}
+
+Bytes CleanExe() {
+  constexpr uint32_t kHeaderParas = 2;
+  Bytes code;
+  // push cs; pop ds; mov dx, message; mov ah, 9; int 21h; mov ax, 4C00h; int 21h; message
+  const uint8_t start[] = {0x0E, 0x1F, 0xBA, 0x0E, 0x00, 0xB4, 0x09, 0xCD, 0x21, 0xB8, 0x00, 0x4C, 0xCD, 0x21};
+  Put(code, start, sizeof start);
+  PutText(code, "Zor demo program (EXE), clean.\r\n$");
+  code.resize((code.size() + 15) / 16 * 16, 0);
+  uint32_t imageParas = static_cast<uint32_t>(code.size() / 16);
+
+  Bytes out(kHeaderParas * 16, 0);
+  uint32_t length = static_cast<uint32_t>(out.size() + code.size());
+  out[0] = 'M';
+  out[1] = 'Z';
+  Put16(out, 2, length % 512);
+  Put16(out, 4, (length + 511) / 512);
+  Put16(out, 6, 0);                 // relocations
+  Put16(out, 8, kHeaderParas);
+  Put16(out, 0x0A, 0x0010);         // minimum extra paragraphs: room for the stack
+  Put16(out, 0x0C, 0xFFFF);
+  Put16(out, 0x0E, imageParas);     // SS right after the code
+  Put16(out, 0x10, 0x0100);         // SP
+  Put16(out, 0x14, 0);              // IP
+  Put16(out, 0x16, 0);              // CS
+  Put16(out, 0x18, 0x1C);           // relocation table offset: a plain MZ program
+  Put(out, code.data(), code.size());
+  assert(out.size() % 16 == 0);
+  return out;
+}
+
+Bytes InfectAppenderCom(const Bytes& com, int variant) {
+  return AppendWithJump(com, variant == 2 ? "APPENDER COM v2" : "APPENDER COM v1", kAppenderComSaved,
+                        kAppenderComBody);
+}
+
+Bytes InfectAppenderExe(const Bytes& exe) {
+  assert(exe.size() >= 0x1C && exe.size() % 16 == 0 && "the body must start on a paragraph");
+  Bytes out = exe;
+  Bytes body = Body("APPENDER EXE v1", exe.data(), kAppenderExeSaved, kAppenderExeSavedSize, kAppenderExeBody);
+  uint32_t headerBytes = Get16(exe, 8) * 16;
+  uint32_t length = static_cast<uint32_t>(exe.size() + body.size());
+  Put16(out, 2, length % 512);
+  Put16(out, 4, (length + 511) / 512);
+  Put16(out, 0x14, 0);                                                        // IP: the body's start
+  Put16(out, 0x16, static_cast<uint32_t>((exe.size() - headerBytes) / 16));  // CS
+  Put(out, body.data(), body.size());
+  return out;
+}
+
+Bytes InfectPrependerCom(const Bytes& com) {
+  Bytes out;
+  const uint8_t jump[] = {0xEB, 0x1E};  // over the tag to the stub at body + 32
+  Put(out, jump, sizeof jump);
+  PutMarker(out);
+  PutText(out, "PREPENDER COM v1");
+  Pad(out, 32);
+  Put(out, kEndProgram, sizeof kEndProgram);
+  Pad(out, kPrependerBody);
+  Put(out, com.data(), com.size());
+  return out;
+}
+
+Bytes AddSuspiciousTail(const Bytes& com) { return AppendWithJump(com, "HEURISTIC SAMPLE", 29, 64); }
+Bytes AddTrustedTail(const Bytes& com) { return AppendWithJump(com, "TRUSTED TOOL v1 ", 29, 64); }
+
+Bytes BuryMarker(const Bytes& com) {
+  Bytes out = com;
+  out.resize(com.size() + 3000, kFiller);
+  PutMarker(out);
+  PutText(out, "BURIED MARKER v1");
+  out.resize(out.size() + 100, kFiller);
+  return out;
+}
+
+std::vector<Specimen> AllSpecimens() {
+  Bytes com = CleanCom(), exe = CleanExe();
+  return {
+      {"eicar.com", EicarTestFile(), {}, Finding::Infected, "EICAR-Test-File"},
+      {"app_com.com", InfectAppenderCom(com, 1), com, Finding::Infected, "Demo.Appender.COM"},
+      {"app_exe.exe", InfectAppenderExe(exe), exe, Finding::Infected, "Demo.Appender.EXE"},
+      {"prep_com.com", InfectPrependerCom(com), com, Finding::Infected, "Demo.Prepender.COM"},
+      {"app_mod.com", InfectAppenderCom(com, 2), com, Finding::Warning, "Demo.Appender.COM"},
+      {"suspect.com", AddSuspiciousTail(com), com, Finding::Suspicion, "Demo.Suspicious.Appender"},
+      {"trusted.com", AddTrustedTail(com), com, Finding::Clean, "Demo.KnownGood.Tool"},
+      {"buried.com", BuryMarker(com), com, Finding::Redundant, "Demo.Buried.Marker"},
+  };
+}
+
+const char* FindingText(Finding f) {
+  switch (f) {
+    case Finding::Infected: return "infected";
+    case Finding::Warning: return "warning";
+    case Finding::Suspicion: return "suspicion";
+    case Finding::Clean: return "clean";
+    case Finding::Redundant: return "redundant";
+  }
+  return "?";
+}
+
+}  // namespace zorspec
