@@ -33,10 +33,13 @@ constexpr unsigned kMsgCancelScan = 0x932C;
 constexpr unsigned kMsgScanCompleted = 0x932A;
 constexpr unsigned kMsgScanIncomplete = 0x932B;
 
-// Ctrl-Break while the scan runs stops it; outside a scan it only clears the break state.
+// Ctrl-Break while the scan runs stops it; outside a scan it only clears the break state. A scan
+// stopped this way ends with exit code 1 like one cancelled with Esc, so a batch file never takes
+// an interrupted scan for a clean one.
 void OnBreak() {
   if (gRun.ScanActive == 1) {
     gRun.ScanActive = 0;
+    gRun.ExitCode = 1;
     SetStopFlag(1);
     gRun.AbortPending = 1;
   }

@@ -1,0 +1,99 @@
+// A complete package in a temporary folder for end-to-end runs: the built ZorDos32 signed with the
+// build's key, the signed bases of the build, and a program INI that maps drive C: to the folder.
+#pragma once
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+class PackageFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const fs::path build = ZOR_BUILD_DIR;
+    char pattern[] = "/tmp/zorpkgXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    folder_ = pattern;
+    program_ = folder_ / "ZorDos32";
+    fs::copy_file(build / "scanner" / "ZorDos32", program_);
+    fs::permissions(program_, fs::perms::owner_all);
+    const char* keyFromEnv = std::getenv("ZOR_SIGNING_KEY");
+    const fs::path key = keyFromEnv != nullptr && *keyFromEnv ? fs::path(keyFromEnv) : build / "keys" / "zor_signing.key";
+    const std::string sign = (build / "basesrc" / "zorsign").string() + " --key " + key.string() + " " +
+                             program_.string() + " >/dev/null 2>&1";
+    ASSERT_EQ(std::system(sign.c_str()), 0) << sign;
+    for (const auto& base : fs::directory_iterator(build / "basesrc" / "signed")) {
+      fs::copy_file(base.path(), folder_ / base.path().filename());
+    }
+    WriteIni();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+  }
+
+  void WriteIni(const std::string& extraLines = "") const {
+    std::ofstream ini(folder_ / "qebdos32.ini", std::ios::binary);
+    ini << "[QEB32]\r\nLocFile=None\r\n" << extraLines << "[Drives]\r\nC=" << folder_.string() << "\r\n";
+  }
+  // Writes a file below the package folder, making its folders.
+  void Write(const std::string& relative, const std::string& content) const {
+    const fs::path path = folder_ / relative;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << content;
+  }
+  std::string Read(const std::string& relative) const {
+    std::ifstream in(folder_ / relative, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::vector<std::string> ProgramArgv(const std::vector<std::string>& arguments) const {
+    std::vector<std::string> argv{program_.string()};
+    argv.insert(argv.end(), arguments.begin(), arguments.end());
+    return argv;
+  }
+
+  // Starts the program in the package folder in a session of its own (no terminal), input from
+  // /dev/null, output into run.out. Returns its pid.
+  pid_t Start(const std::vector<std::string>& arguments) const {
+    const fs::path outPath = folder_ / "run.out";
+    const std::vector<std::string> args = ProgramArgv(arguments);
+    pid_t pid = fork();
+    if (pid == 0) {
+      setsid();
+      int in = open("/dev/null", O_RDONLY);
+      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (in < 0 || out < 0 || chdir(folder_.c_str()) != 0) _exit(126);
+      dup2(in, 0);
+      dup2(out, 1);
+      dup2(out, 2);
+      alarm(120);  // a program that waits for ever is ended rather than hanging the test run
+      std::vector<char*> argv;
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    return pid;
+  }
+  // Waits for a started program. Returns its exit code, -1 when it did not end normally.
+  static int Wait(pid_t pid) {
+    int status = 0;
+    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status);
+  }
+  int Run(const std::vector<std::string>& arguments) const { return Wait(Start(arguments)); }
+  std::string Output() const { return Read("run.out"); }
+
+  fs::path folder_;
+  fs::path program_;
+};
