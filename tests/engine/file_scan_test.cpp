@@ -1,0 +1,430 @@
+// Files through ProcessObject with bases built in memory: finds and actions, cures and rescans, entries,
+// warnings and suspicions, the container and redundant steps, and damaged or unusual files.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <unistd.h>
+
+#include "engine/container_step.h"
+#include "engine/engine.h"
+#include "engine/engine_services.h"
+#include "engine/match_context.h"
+#include "platform/file_access.h"
+#include "tests/engine/event_log.h"
+#include "tests/engine/test_base.h"
+#include "tests/engine/test_folder.h"
+
+namespace {
+
+const std::string kHead = "DEMOVIRUS-HEAD!!";
+const std::string kTail = "DEMOVIRUS-TAIL!!";
+// An inert demo "infection": the two marks where the records look for them (start of _Page_A, _Page_B).
+std::string Infected(size_t size = 4096) {
+  std::string s(size, '\x90');
+  s.replace(0, kHead.size(), kHead);
+  s.replace(1024, kTail.size(), kTail);
+  return s;
+}
+
+class FileScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(EngineCreate(), 1);
+    base = std::make_unique<TestBase>();
+    TestKernel::Install();
+    SetContainerHandlers(nullptr, nullptr);
+  }
+  void TearDown() override {
+    SetContainerHandlers(nullptr, nullptr);
+    EngineRelease();
+    base.reset();
+  }
+  ScanObject Scan(const std::string& path, uint32_t mode) {
+    ScanObject o{};
+    std::strncpy(o.Object_Name, path.c_str(), sizeof o.Object_Name - 1);
+    o.Object_Type = OBJECT_FILE;
+    o.Mode = mode;
+    lastResult = ProcessObject(&o);
+    return o;
+  }
+  void AddDemoRecord(uint8_t mask = 0xFF) {
+    base->File("Demo.Append", 0x400, kHead, 0x800, kTail, mask);
+    base->Commit();
+  }
+  std::string Name(const char* entry) { return entry ? entry : "(none)"; }
+
+  EventLog log;
+  TestFolder dir;
+  std::unique_ptr<TestBase> base;
+  int lastResult = 0;
+};
+
+// The action after a find: from Mode, or the front end's answer to EV_ASK_ACTION.
+TEST_F(FileScanTest, ActionsAfterAFind) {
+  AddDemoRecord();
+  struct Case {
+    const char* what;
+    uint32_t action;
+    int answer;
+    uint32_t flags;
+    std::vector<int> codes;
+    bool fileKept;
+  } cases[] = {
+      {"report only by Mode", MODE_ACTION_REPORT, 2, RF_INFECTED,
+       {EV_OBJECT_BEGIN, EV_OBJECT_NAME, EV_INFECTED, EV_OBJECT_DONE}, true},
+      {"asked, report only", 0, ANSWER_REPORT_ONLY, RF_INFECTED,
+       {EV_OBJECT_BEGIN, EV_OBJECT_NAME, EV_INFECTED, EV_ASK_ACTION, EV_OBJECT_DONE}, true},
+      {"asked, delete", 0, ANSWER_DELETE, RF_INFECTED | RF_DELETE | RF_DELETED,
+       {EV_OBJECT_BEGIN, EV_OBJECT_NAME, EV_INFECTED, EV_ASK_ACTION, EV_DELETED, EV_OBJECT_DONE}, false},
+      {"delete by Mode", MODE_ACTION_DELETE, 0, RF_INFECTED | RF_DELETE | RF_DELETED,
+       {EV_OBJECT_BEGIN, EV_OBJECT_NAME, EV_INFECTED, EV_DELETED, EV_OBJECT_DONE}, false},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.Write("victim.com", Infected());
+    log.Clear();
+    log.answers[EV_ASK_ACTION] = c.answer;
+    ScanObject o = Scan(path, FILE_SELECT_ALL | c.action);
+    EXPECT_EQ(o.RFlags, c.flags) << c.what;
+    EXPECT_EQ(log.Codes(), c.codes) << c.what;
+    EXPECT_EQ(Name(o.Virus_Name), "Demo.Append") << c.what;
+    EXPECT_EQ(std::filesystem::exists(dir.File("victim.com")), c.fileKept) << c.what;
+  }
+}
+
+// A cure that repairs the file leads to a second pass over the cured file; a read-only file stays so.
+TEST_F(FileScanTest, CureAndRescan) {
+  AddDemoRecord();
+  static int cures;
+  static int answer;
+  TheEngine->procs.CureStdFile = [](uint8_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) {
+    ++cures;
+    if (answer == 3) {
+      // Remove the mark through the services, as a cure routine does.
+      Engine* e = TheWorkArea->Area_Owner;
+      SvcSeek(e, 0);
+      SvcWrite(e, "CLEAN-----------", 16);
+    }
+    return answer;
+  };
+  struct Case {
+    const char* what;
+    int cureAnswer;
+    int impossibleAnswer;
+    bool readOnly;
+    uint32_t flags;
+    int cures;
+    int cureFailedEvents;
+  } cases[] = {
+      {"cured", 3, 0, false, RF_INFECTED | RF_DISINFECTED, 1, 0},
+      {"cured read-only", 3, 0, true, RF_INFECTED | RF_DISINFECTED, 1, 0},
+      {"failed", 12, 0, false, RF_INFECTED | RF_CURE_FAILED, 1, 1},
+      {"impossible, kept", 5, 0, false, RF_INFECTED | RF_CURE_FAILED, 1, 1},
+      {"impossible, deleted", 5, ANSWER_DELETE, false,
+       RF_INFECTED | RF_DELETE_CHOSEN | RF_DELETE | RF_DELETED, 1, 0},
+      {"an unknown code of the standard cure", 7, 0, false, RF_INFECTED | RF_CURE_FAILED, 1, 1},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.Write("cure.com", Infected());
+    if (c.readOnly) {
+      ASSERT_EQ(FileSetAttributes(path.c_str(), ATTR_READONLY | ATTR_ARCHIVE), 1);
+    }
+    cures = 0;
+    answer = c.cureAnswer;
+    log.Clear();
+    log.answers[EV_CURE_IMPOSSIBLE] = c.impossibleAnswer;
+    ScanObject o = Scan(path, FILE_SELECT_ALL | MODE_ACTION_DISINFECT);
+    EXPECT_EQ(o.RFlags, c.flags) << c.what;
+    EXPECT_EQ(cures, c.cures) << c.what;
+    EXPECT_EQ(log.Count(EV_CURE_FAILED), c.cureFailedEvents) << c.what;
+    if (c.cureAnswer == 3) {
+      EXPECT_EQ(log.Count(EV_DISINFECTED), 1) << c.what;
+      EXPECT_EQ(dir.Read("cure.com").substr(0, 5), "CLEAN") << c.what;
+      EXPECT_EQ(log.Count(EV_OBJECT_NAME), 2) << c.what;  // the cured file was scanned again
+    }
+    if (c.readOnly) {
+      EXPECT_EQ(FileGetAttributes(path.c_str()) & ATTR_READONLY, ATTR_READONLY) << c.what;
+      FileSetAttributes(path.c_str(), ATTR_ARCHIVE);
+    }
+  }
+}
+
+// A cure that claims success but leaves the file infected does not rescan it forever.
+TEST_F(FileScanTest, CureThatChangesNothingEnds) {
+  AddDemoRecord();
+  TheEngine->procs.CureStdFile = [](uint8_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) { return 3; };
+  ScanObject o = Scan(dir.Write("stubborn.com", Infected()), FILE_SELECT_ALL | MODE_ACTION_DISINFECT);
+  EXPECT_TRUE(o.RFlags & RF_CURE_FAILED);
+  EXPECT_EQ(log.Count(EV_OBJECT_DONE), 1);
+}
+
+// Entries: a find in a later entry, the entry index with EACH_ENTRY, and sub-type masks per entry.
+TEST_F(FileScanTest, EntriesAreSearchedInTurn) {
+  AddDemoRecord(0x02);
+  std::string content(8192, '\0');
+  content.replace(4096, 2048, Infected(2048));
+  std::string path = dir.Write("entries.exe", content);
+  struct Case {
+    std::vector<uint8_t> subTypes;
+    uint32_t mode;
+    bool infected;
+    uint32_t entryIndex;
+  } cases[] = {
+      {{2, 2}, MODE_ACTION_REPORT, true, 0},
+      {{2, 2}, MODE_ACTION_REPORT | MODE_EACH_ENTRY, true, 1},
+      {{2, 1}, MODE_ACTION_REPORT | MODE_EACH_ENTRY, false, 1},  // the second entry is of another kind
+  };
+  for (const Case& c : cases) {
+    TestKernel::Entries() = {0, 4096};
+    TestKernel::SubTypes() = c.subTypes;
+    ScanObject o = Scan(path, FILE_SELECT_ALL | c.mode);
+    EXPECT_EQ((o.RFlags & RF_INFECTED) != 0, c.infected);
+    EXPECT_EQ(o.Entry_Index, c.entryIndex);
+  }
+}
+
+// Warnings and suspicions are reported at the end of the file unless known good.
+TEST_F(FileScanTest, WarningsSuspicionsAndKnownGood) {
+  std::string content = Infected();
+  content.replace(1024, kTail.size(), "SOMETHING-OTHER!");
+  std::string path = dir.Write("variant.com", content);
+  base->File("Demo.Variant", 0x400, kHead, 0x800, kTail);
+  base->Short(zorbase::kTypeAnalyser, "Heur.Demo", 0x400, kHead.substr(0, 4), 0, "").quickValue = 0;
+  ShortRecord& good = base->Short(zorbase::kTypeAnalyser, "Good", 0x400, kHead, 0x800, "SOMETHING-OTHER!");
+  base->Commit();
+  good.length2 = 0;  // leave the copy in the list aside: the committed record keeps its second check
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    bool knownGood;
+    uint32_t flags;
+    std::vector<int> codes;
+  } cases[] = {
+      {"warning at the end", 0, false, RF_WARNING,
+       {EV_OBJECT_BEGIN, EV_OBJECT_NAME, EV_WARNING, EV_OBJECT_DONE}},
+      {"warning at once", MODE_WARN_AT_ONCE, false, RF_WARNING,
+       {EV_OBJECT_BEGIN, EV_OBJECT_NAME, EV_WARNING, EV_OBJECT_DONE}},
+      {"known good", 0, true, 0, {EV_OBJECT_BEGIN, EV_OBJECT_NAME, EV_OBJECT_DONE}},
+  };
+  for (const Case& c : cases) {
+    base->base()->recordCounts[zorbase::kTypeAnalyser] = c.knownGood ? 2 : 1;
+    log.Clear();
+    ScanObject o = Scan(path, FILE_SELECT_ALL | MODE_ACTION_REPORT | c.mode);
+    EXPECT_EQ(o.RFlags, c.flags) << c.what;
+    EXPECT_EQ(log.Codes(), c.codes) << c.what;
+    if (c.flags) {
+      EXPECT_EQ(Name(o.Warning_Name), "Demo.Variant") << c.what;
+    }
+  }
+  // The code analyser runs only when no warning came first.
+  std::string plain = dir.Write("plain.com", kHead.substr(0, 4) + std::string(3000, 'x'));
+  base->base()->recordCounts[zorbase::kTypeAnalyser] = 1;
+  log.Clear();
+  ScanObject o = Scan(plain, FILE_SELECT_ALL | MODE_CODE_ANALYSER);
+  EXPECT_EQ(o.RFlags, RF_SUSPICION);
+  EXPECT_EQ(Name(o.Suspicion_Name), "Heur.Demo");
+  EXPECT_EQ(log.Count(EV_SUSPICION), 1);
+}
+
+// Sector records are tried once in a file, unless the entry is no program or a new-style executable.
+TEST_F(FileScanTest, SectorImageInAFile) {
+  std::string image(512, '\0');
+  image.replace(0, 10, "BOOTVIRUS!");
+  image.replace(0x1FE, 2, "\x55\xAA");
+  base->Sector("Boot.Demo", 0x400, "BOOTVIRUS!", 0x5FE, "\x55\xAA");
+  base->Commit();
+  std::string path = dir.Write("boot.img", image);
+  struct Case {
+    uint8_t subType;
+    int answer;
+    bool infected;
+    bool deleted;
+  } cases[] = {{1, ANSWER_REPORT_ONLY, true, false}, {0x10, 0, false, false}, {0x20, 0, false, false},
+               {1, ANSWER_DELETE, true, true}};
+  for (const Case& c : cases) {
+    dir.Write("boot.img", image);
+    TestKernel::SubTypes() = {c.subType};
+    log.answers[EV_ASK_ACTION] = c.answer;
+    ScanObject o = Scan(path, FILE_SELECT_ALL);
+    EXPECT_EQ((o.RFlags & RF_INFECTED) != 0, c.infected) << int(c.subType);
+    EXPECT_EQ((o.RFlags & RF_DELETED) != 0, c.deleted) << int(c.subType);
+  }
+}
+
+TEST_F(FileScanTest, MzImageEnd) {
+  struct Case {
+    uint16_t lastPage, pages;
+    uint32_t end;
+  } cases[] = {{0, 3, 1536}, {100, 3, 1124}, {512 + 100, 3, 1124}, {100, 0, 0}, {0, 0, 0}};
+  for (const Case& c : cases) {
+    uint8_t header[64] = {'M', 'Z'};
+    std::memcpy(header + 2, &c.lastPage, 2);
+    std::memcpy(header + 4, &c.pages, 2);
+    EXPECT_EQ(MzImageEnd(header), c.end) << c.lastPage << " " << c.pages;
+  }
+}
+
+// The container step tries the start of the file, the end of an MZ image and the offset of _GetArchOffs;
+// a file that the user masks leave out is still tried.
+TEST_F(FileScanTest, ContainerStepOffsets) {
+  static std::vector<uint32_t> tried;
+  static std::vector<std::string> headers;
+  SetContainerHandlers(
+      [](Engine&, ScanObject*, uint32_t offset) {
+        tried.push_back(offset);
+        headers.push_back(std::string(reinterpret_cast<char*>(TheWorkArea->Header), 4));
+        return 0;
+      },
+      nullptr);
+  static int32_t archOffs;
+  TheEngine->procs.GetArchOffs = [] { return archOffs; };
+  std::string mz(4000, '\0');
+  mz.replace(0, 6, std::string("MZ\0\0\3\0", 6));
+  mz.replace(1536, 4, "PK\3\4");
+  mz.replace(3000, 4, "ARC!");
+  std::string path = dir.Write("sfx.exe", mz);
+  SetUserMasks("*.COM");
+  struct Case {
+    uint32_t mode;
+    int32_t archOffs;
+    std::vector<uint32_t> offsets;
+    std::vector<std::string> seen;
+  } cases[] = {
+      {FILE_SELECT_ALL, 0, {0}, {std::string("MZ\0\0", 4)}},
+      {FILE_SELECT_ALL | MODE_SFX, 0, {0, 1536}, {std::string("MZ\0\0", 4), "PK\3\4"}},
+      {FILE_SELECT_ALL | MODE_ARCHIVES, 3000, {0, 1536, 3000}, {std::string("MZ\0\0", 4), "PK\3\4", "ARC!"}},
+      {FILE_SELECT_ALL | MODE_ARCHIVES, 1536, {0, 1536}, {std::string("MZ\0\0", 4), "PK\3\4"}},
+      {FILE_SELECT_ALL | MODE_ARCHIVES, 99999, {0, 1536}, {std::string("MZ\0\0", 4), "PK\3\4"}},
+      {FILE_SELECT_MASKS | MODE_SFX, 0, {0, 1536}, {std::string("MZ\0\0", 4), "PK\3\4"}},
+  };
+  for (const Case& c : cases) {
+    tried.clear();
+    headers.clear();
+    archOffs = c.archOffs;
+    Scan(path, c.mode | MODE_ACTION_REPORT);
+    EXPECT_EQ(tried, c.offsets) << std::hex << c.mode;
+    EXPECT_EQ(headers, c.seen) << std::hex << c.mode;
+  }
+  SetUserMasks(nullptr);
+}
+
+// The redundant scan finds a record anywhere in the file, across the moves of its window.
+TEST_F(FileScanTest, RedundantScanOverTheWholeFile) {
+  const std::string sig = "DEEP-INSIDE-THE-FILE";
+  const std::string sig2 = "AND-ITS-SECOND-PART!";
+  // First check at _Page_A, second check 0x40 bytes behind it.
+  base->File("Demo.Deep", 0x400, sig, 0x440, sig2);
+  base->Commit(true);
+  struct Case {
+    const char* what;
+    size_t size;
+    size_t at;  // where the marks go; npos: nowhere
+    bool redundant;
+    bool found;
+  } cases[] = {
+      {"past the first window", 100000, 70000, true, true},
+      {"across a window move", 100000, 16384 - 30, true, true},
+      {"at the very end", 50000, 50000 - 0x40 - sig2.size(), true, true},
+      {"at the very start", 50000, 0, true, true},
+      {"without the option", 100000, 70000, false, false},
+      {"nowhere", 100000, std::string::npos, true, false},
+  };
+  for (const Case& c : cases) {
+    std::string content(c.size, 'r');
+    if (c.at != std::string::npos) {
+      content.replace(c.at, sig.size(), sig);
+      content.replace(c.at + 0x40, sig2.size(), sig2);
+    }
+    // The one entry starts at offset 1, so the entry search itself never sees the marks at the page start.
+    TestKernel::Entries() = {1};
+    std::string path = dir.Write("deep.bin", content);
+    log.Clear();
+    ScanObject o = Scan(path, FILE_SELECT_ALL | MODE_ACTION_REPORT | (c.redundant ? MODE_REDUNDANT : 0));
+    EXPECT_EQ((o.RFlags & RF_INFECTED) != 0, c.found) << c.what;
+    EXPECT_EQ(log.Count(EV_INFECTED), c.found ? 1 : 0) << c.what;
+    if (c.found) {
+      EXPECT_EQ(Name(o.Virus_Name), "Demo.Deep") << c.what;
+    }
+  }
+}
+
+// Base code that spends the budget makes the file a mail bomb and stops the scan.
+TEST_F(FileScanTest, SpentBudgetIsAMailBomb) {
+  uint16_t spend = base->Module(zorbase::kTypeFile, [] {
+    TheMatch->mailBombBudget = -1;
+    return 0;
+  });
+  base->File("Spender", 0x400, "", 0, "").procedure = spend;
+  base->Commit();
+  ScanObject o = Scan(dir.Write("bomb.zip", std::string(500, 'z')), FILE_SELECT_ALL);
+  EXPECT_EQ(lastResult, 1);
+  EXPECT_EQ(o.RFlags, RF_SUSPICION);
+  EXPECT_STREQ(o.Suspicion_Name, "Mail Bomb");
+  EXPECT_EQ(log.Count(EV_SUSPICION), 1);
+  // The next file starts with its own budget and a clear stop flag.
+  base->base()->recordCounts[zorbase::kTypeFile] = 0;
+  ScanObject next = Scan(dir.Write("next.com", "abc"), FILE_SELECT_ALL);
+  EXPECT_EQ(lastResult, 0);
+  EXPECT_EQ(next.RFlags, 0u);
+}
+
+// Damaged and unusual files end with a clear result.
+TEST_F(FileScanTest, BadInputEndsCleanly) {
+  AddDemoRecord();
+  // A record whose procedure follows a jump that always leads to itself.
+  static int jumps;
+  jumps = 0;
+  TheEngine->procs.GetNextEntry = [] {
+    ++jumps;
+    return 1;  // a jump chain that never ends
+  };
+  ScanObject loop = Scan(dir.Write("loop.com", std::string("\xEB\xFE", 2) + std::string(100, '\0')),
+                         FILE_SELECT_ALL | MODE_ACTION_REPORT);
+  EXPECT_EQ(loop.RFlags, 0u);
+  EXPECT_GT(jumps, 0);
+  EXPECT_LT(jumps, 100000);
+  TestKernel::Install();
+
+  // An MZ header whose entry lies past the end of the file, and a 1-byte file.
+  std::string mz(64, '\0');
+  mz.replace(0, 2, "MZ");
+  mz[0x16] = '\x00';
+  mz[0x17] = '\x70';  // CS far beyond the end
+  TestKernel::Entries() = {0, 0x70000};
+  ScanObject farEntry = Scan(dir.Write("far.exe", mz), FILE_SELECT_ALL | MODE_ACTION_REPORT | MODE_REDUNDANT);
+  EXPECT_EQ(farEntry.RFlags, 0u);
+  TestKernel::Entries() = {0};
+  ScanObject tiny = Scan(dir.Write("one.com", "\xE9"), FILE_SELECT_ALL | MODE_REDUNDANT | MODE_SFX);
+  EXPECT_EQ(tiny.RFlags, 0u);
+
+  // A file that shrinks while its entries are presented.
+  static std::string shrinkPath;
+  shrinkPath = dir.File("shrink.com");
+  dir.Write("shrink.com", Infected(200000));
+  TheEngine->procs.GetNextEntry = [] {
+    static int calls = 0;
+    if (++calls == 1) {
+      EXPECT_EQ(truncate(shrinkPath.c_str(), 10), 0);
+      return 1;
+    }
+    return 0;
+  };
+  TestKernel::Entries() = {0};
+  base->base()->recordCounts[zorbase::kTypeFile] = 0;  // no find: the redundant scan reads to the end
+  ScanObject shrunk = Scan(dir.Dos("shrink.com"), FILE_SELECT_ALL | MODE_REDUNDANT);
+  EXPECT_EQ(shrunk.RFlags & ~RF_IO_ERROR, 0u);
+  EXPECT_EQ(log.Count(EV_OBJECT_DONE), 4);
+  TestKernel::Install();
+
+  // A sparse file of 4 GB: its length does not fit the stream, so it cannot be opened as one.
+  dir.Write("huge.bin", "");
+  std::error_code ec;
+  std::filesystem::resize_file(dir.File("huge.bin"), 4ull << 30, ec);
+  if (!ec) {
+    log.Clear();
+    ScanObject huge = Scan(dir.Dos("huge.bin"), FILE_SELECT_ALL);
+    EXPECT_EQ(huge.RFlags, RF_CANT_OPEN);
+    EXPECT_EQ(log.Count(EV_OBJECT_DONE), 1);
+  }
+}
+
+}  // namespace
