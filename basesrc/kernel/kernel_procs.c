@@ -311,9 +311,8 @@ static u32 KernMzImageEnd(void) {
 int IsProgram(const u8* area, const char* ext) {
   u32 len = ZorDword(area + ZOR_WA_FILE_LENGTH);
   int bits = 0;
-  if (len > 64) len = 64;  /* the engine has read no more than this into _Header yet */
-  if (KernIsMz(area, len) || KernIsDriver(area, ZorDword(area + ZOR_WA_FILE_LENGTH)) || KernStartsWithJump(area, len))
-    bits |= ZOR_PROG_CONTENT;
+  /* Every test reads at most the first ten bytes, which the engine has read into _Header. */
+  if (KernIsMz(area, len) || KernIsDriver(area, len) || KernStartsWithJump(area, len)) bits |= ZOR_PROG_CONTENT;
   if (KernIsKnownContent(area, len)) bits |= ZOR_PROG_KNOWN;
   if (KernHasProgramExt(ext)) bits |= ZOR_PROG_BY_NAME;
   return bits;
@@ -367,7 +366,8 @@ int GetFirstEntry(void) {
   KernSetSegment(-0x100, 0);
   if (Object_Type == ZOR_OBJECT_MBR || Object_Type == ZOR_OBJECT_BOOT) return KernFirstSector();
   if (Object_Type != ZOR_OBJECT_FILE || File_Length == 0) return 0;  /* memory is searched without entries */
-  kernKind = KernClassify(Header, File_Length < 64 ? File_Length : 64, Ext);
+  /* The kinds need at most the first ten bytes, which the engine has read into _Header. */
+  kernKind = KernClassify(Header, File_Length, Ext);
   if (!KernPresent(0, kernKind == KIND_MZ       ? ZOR_SUB_MZ_HEADER
                       : kernKind == KIND_DRIVER ? ZOR_SUB_DRIVER
                       : kernKind == KIND_COM    ? ZOR_SUB_COM
