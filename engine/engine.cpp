@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "engine/file_search_index.h"
 #include "engine/load_bases.h"
 #include "engine/match_context.h"
 #include "engine/name_filter.h"
@@ -21,6 +22,7 @@ EngineEventFn eventFunction = nullptr;
 void DestroyEngine(Engine* e) {
   if (!e) return;
   UnloadBases(*e);
+  DropSearchIndexes(*e);
   FreeAllPublics(*e);
   delete[] e->buckets;
   e->buckets = nullptr;

@@ -12,6 +12,7 @@
 struct Base;          // one loaded base file (the base reader defines it)
 struct PublicSymbol;
 struct MatchContext;
+struct SearchIndexes;  // lookup structures over the loaded records (file_search_index.h)
 
 // Calling convention of everything base code calls and of the base procedures the engine calls:
 // base code keeps only 4-byte stack alignment.
@@ -53,6 +54,7 @@ struct Engine {
   WorkArea* workArea = nullptr;             // the work area (also TheWorkArea)
   BaseLoadStats loadStats{};                // sent with EV_LOAD_PROGRESS
   int listNames = 0;                        // SetListNames: send every names-block line
+  SearchIndexes* searchIndexes = nullptr;   // built on first use, dropped with the bases
 };
 
 // The two process-wide pointers; null while no engine exists.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "engine/file_search_index.h"
 #include "engine/match_context.h"
 #include "engine/page_cache.h"
 #include "engine/public_symbols.h"
@@ -156,6 +157,7 @@ void ResetKernelProcedures(Engine& e) {
 }
 
 void UnloadBases(Engine& e) {
+  DropSearchIndexes(e);
   while (!e.bases.empty()) {
     SendEvent(EV_YIELD, nullptr);
     Base* base = e.bases.back();

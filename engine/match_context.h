@@ -26,6 +26,7 @@ struct MatchContext {
   Base* currentBase = nullptr;                 // the base whose record is being tried
   CachedFile* currentFile = nullptr;           // the stream being scanned
   int32_t savePagesCounter = -1;               // _SavePages dump index, counts down
+  std::vector<uint32_t> candidates;            // file records an entry search tries (kept to avoid allocating)
   uint8_t* memoryImage = nullptr;              // image of real-mode memory while the memory scan holds one
 };
 

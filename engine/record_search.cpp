@@ -1,12 +1,15 @@
 // Record matching against the work area: prefix tables, the two checks, and the search of every record type.
 #include "engine/record_search.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "bases/base_object.h"
 #include "bases/check_sum.h"
 #include "bases/linker.h"
 #include "engine/engine.h"
+#include "engine/file_search_index.h"
 #include "engine/match_context.h"
 
 using zorbase::FileIndexEntry;
@@ -41,12 +44,6 @@ uint32_t UsableCount(const Base& b, int type) {
   if (!size || !b.records[type].data) return 0;
   uint32_t held = b.records[type].size / size;
   return b.recordCounts[type] < held ? b.recordCounts[type] : held;
-}
-
-uint32_t UsableFileCount(const Base& b) {
-  uint32_t n = UsableCount(b, zorbase::kTypeFile);
-  uint32_t indexed = b.fileIndex.data ? b.fileIndex.size / sizeof(FileIndexEntry) : 0;
-  return n < indexed ? n : indexed;
 }
 
 // Puts a warning record on the object: WARNING, EV_WARNING at once when asked, and the heaviest name.
@@ -148,11 +145,18 @@ int CallRecordProcedure(Base& base, int type, uint16_t index, int which) {
 
 RecordHit SearchFileRecords(Engine& e, ScanObject* o) {
   WorkArea* wa = TheWorkArea;
+  std::vector<uint32_t>& candidates = TheMatch->candidates;
   for (Base* b : e.bases) {
-    uint32_t n = UsableFileCount(*b);
+    // Only records whose quick value matches can pass the first check; the index names them, and they
+    // are tried in stored order, so the first find and the warnings are those of a walk over all records.
+    const FileSearchIndex& ix = FileIndexOf(e, *b);
+    candidates.clear();
+    ix.Candidates(AreaBytes(), AREA_SIZE, candidates);
+    if (candidates.empty()) continue;
+    if (ix.groups.size() > 1 || !ix.withoutCheck.empty()) std::sort(candidates.begin(), candidates.end());
     const FileIndexEntry* index = b->FileIndex();
     const FileRecord* records = b->Record<FileRecord>(zorbase::kTypeFile, 0);
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i : candidates) {
       const FileIndexEntry& x = index[i];
       if (!(x.subTypeMask & wa->Sub_Type)) continue;
       const FileRecord& r = records[i];

@@ -6,6 +6,7 @@
 #include "bases/base_format.h"
 #include "bases/check_sum.h"
 #include "engine/engine_services.h"
+#include "engine/file_search_index.h"
 #include "engine/match_context.h"
 #include "engine/object_run.h"
 #include "engine/page_cache.h"
@@ -25,17 +26,19 @@ uint32_t Fill(CachedFile* h, uint8_t* at, uint32_t n) {
   return got;
 }
 
-// The first file record of the word's bucket whose checks both pass at window position p.
-const FileRecord* MatchAt(const Engine& e, const uint8_t* window, uint32_t have, uint32_t p) {
+// The first record of the word's bucket whose checks both pass at window position p. The word table
+// holds each bucket's records under their whole quick word, in bucket order, so the records of
+// bucket (word & 0xFFF) whose quick value is the word are exactly entries [start[word], start[word + 1]).
+const FileRecord* MatchAt(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t p) {
   uint16_t word;
   std::memcpy(&word, window + p, sizeof word);
-  for (const void* candidate : e.buckets[word & (REDUNDANT_BUCKETS - 1)]) {
-    const FileRecord* r = static_cast<const FileRecord*>(candidate);
-    if (r->quickValue != word || r->length2 == 0 || r->length1 > have - p) continue;
-    if (zorbase::CheckSum(window + p, r->length1) != r->checkSum1) continue;
-    int64_t second = static_cast<int64_t>(p) + r->offset2 - r->offset1;
-    if (second < 0 || second + r->length2 > have) continue;
-    if (zorbase::CheckSum(window + second, r->length2) == r->checkSum2) return r;
+  for (uint32_t k = t.start[word], end = t.start[word + 1u]; k < end; ++k) {
+    const WordTable::Entry& r = t.entries[k];
+    if (r.length2 == 0 || r.length1 > have - p) continue;
+    if (zorbase::CheckSum(window + p, r.length1) != r.checkSum1) continue;
+    int64_t second = static_cast<int64_t>(p) + r.delta;
+    if (second < 0 || second + r.length2 > have) continue;
+    if (zorbase::CheckSum(window + second, r.length2) == r.checkSum2) return r.record;
   }
   return nullptr;
 }
@@ -57,7 +60,6 @@ void Report(ScanObject* o, const FileRecord* r) {
 }  // namespace
 
 int RedundantScan(Engine& e, ScanObject* o) {
-  static_assert((REDUNDANT_BUCKETS & (REDUNDANT_BUCKETS - 1)) == 0, "bucket numbers are masked");
   WorkArea* wa = TheWorkArea;
   CachedFile* h = wa->Current_File;
   if (!e.buckets || !h || h == CACHE_INVALID) return 0;
@@ -65,6 +67,8 @@ int RedundantScan(Engine& e, ScanObject* o) {
     wa->RFlags |= RF_IO_ERROR;
     return 0;
   }
+  const WordTable& table = WordTableOf(e);
+  if (table.entries.empty()) return 0;
   uint8_t* window = wa->Page_C;
   uint32_t have = Fill(h, window, WINDOW);
   for (;;) {
@@ -72,7 +76,7 @@ int RedundantScan(Engine& e, ScanObject* o) {
     // partial window tries every position it holds.
     uint32_t limit = have == WINDOW ? HALF : have;
     for (uint32_t p = 0; p < limit && p + 1 < have; ++p) {
-      const FileRecord* r = MatchAt(e, window, have, p);
+      const FileRecord* r = MatchAt(table, window, have, p);
       if (r) {
         Report(o, r);
         return 1;

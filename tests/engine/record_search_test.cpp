@@ -370,6 +370,33 @@ TEST_F(RecordSearchTest, JumpRecords) {
   }
 }
 
+// Records are tried in stored order whatever their first check looks at: the first find and the heaviest
+// warning name are those of the earliest records, and new records are seen after the base changed.
+TEST_F(RecordSearchTest, StoredOrderAcrossCheckOffsets) {
+  std::string a = "HEADER-MARK-1234", b = "PAGE-A-MARK-5678", c = "PAGE-B-MARK-9ABC";
+  Put(0x000, a);
+  Put(0x400, b);
+  Put(0x800, c);
+  base->File("Warn.PageB", 0x800, c, 0x400, "NOPE-NOPE-NOPE!!");
+  base->File("Warn.Header", 0x000, a, 0x400, "NOPE-NOPE-NOPE!!");
+  base->File("Find.PageA", 0x400, b, 0x800, c);
+  base->File("Find.Header", 0x000, a, 0x400, b);
+  base->File("Find.Byte", 0x401, b.substr(1, 1), 0x800, c);
+  base->Commit();
+  EXPECT_TRUE(SearchFileRecords(*TheEngine, &object));
+  EXPECT_STREQ(object.Virus_Name, "Find.PageA");
+  EXPECT_STREQ(object.Warning_Name, "Warn.PageB");  // equal weights: the earlier record keeps the name
+
+  // The same base with its records replaced: the search sees the new ones.
+  TheEngine->bases.clear();
+  base = std::make_unique<TestBase>();
+  base->File("Find.Byte", 0x401, b.substr(1, 1), 0x800, c);
+  base->Commit();
+  object = ScanObject{};
+  EXPECT_TRUE(SearchFileRecords(*TheEngine, &object));
+  EXPECT_STREQ(object.Virus_Name, "Find.Byte");
+}
+
 // A base whose record count outruns its buffers is searched only as far as its records go.
 TEST_F(RecordSearchTest, DamagedCountsStayInsideTheRecords) {
   std::string sig = "COUNTED!";

@@ -1,0 +1,117 @@
+// Building and using the per-base file-record index and the redundant scan's word table.
+#include "engine/file_search_index.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <unordered_map>
+
+#include "bases/base_object.h"
+#include "engine/engine.h"
+
+struct SearchIndexes {
+  std::unordered_map<const Base*, std::unique_ptr<FileSearchIndex>> files;
+  WordTable words;
+};
+
+namespace {
+
+constexpr uint32_t WORD_VALUES = 65536;
+
+SearchIndexes& IndexesOf(Engine& e) {
+  if (!e.searchIndexes) e.searchIndexes = new SearchIndexes;
+  return *e.searchIndexes;
+}
+
+uint32_t FileCount(const Base& b) {
+  uint32_t n = b.recordCounts[zorbase::kTypeFile];
+  uint32_t held = b.records[zorbase::kTypeFile].data ? b.records[zorbase::kTypeFile].size / sizeof(zorbase::FileRecord) : 0;
+  uint32_t indexed = b.fileIndex.data ? b.fileIndex.size / sizeof(zorbase::FileIndexEntry) : 0;
+  return std::min(n, std::min(held, indexed));
+}
+
+void Build(FileSearchIndex& ix, const Base& b) {
+  ix = FileSearchIndex();
+  ix.base = &b;
+  ix.count = FileCount(b);
+  ix.records = b.records[zorbase::kTypeFile].data.get();
+  const zorbase::FileIndexEntry* entries = b.FileIndex();
+  const zorbase::FileRecord* records = b.Record<zorbase::FileRecord>(zorbase::kTypeFile, 0);
+  std::unordered_map<uint32_t, size_t> groupOf;  // (offset, kind) -> group
+  for (uint32_t i = 0; i < ix.count; ++i) {
+    const zorbase::FileIndexEntry& x = entries[i];
+    if (x.length1 == 0) {
+      if (records[i].procedure != zorbase::kNoProcedure) ix.withoutCheck.push_back(i);
+      continue;
+    }
+    bool byteCheck = x.length1 == 1;
+    uint32_t key = static_cast<uint32_t>(x.offset1) << 1 | (byteCheck ? 1 : 0);
+    auto it = groupOf.find(key);
+    if (it == groupOf.end()) {
+      it = groupOf.emplace(key, ix.groups.size()).first;
+      ix.groups.push_back({x.offset1, byteCheck, {}});
+    }
+    uint16_t quick = byteCheck ? static_cast<uint8_t>(x.quickValue) : x.quickValue;
+    ix.groups[it->second].keys.push_back({quick, i});
+  }
+  for (FileSearchIndex::Group& g : ix.groups)
+    std::sort(g.keys.begin(), g.keys.end(), [](const FileSearchIndex::Key& a, const FileSearchIndex::Key& c) {
+      return a.quick != c.quick ? a.quick < c.quick : a.id < c.id;
+    });
+}
+
+}  // namespace
+
+void FileSearchIndex::Candidates(const uint8_t* area, uint32_t areaSize, std::vector<uint32_t>& out) const {
+  for (const Group& g : groups) {
+    uint32_t need = g.byteCheck ? 1 : 2;
+    if (g.offset + need > areaSize) continue;  // such a check can never pass
+    uint16_t value = area[g.offset];
+    if (!g.byteCheck) value = static_cast<uint16_t>(value | area[g.offset + 1] << 8);
+    auto lo = std::lower_bound(g.keys.begin(), g.keys.end(), value,
+                               [](const Key& k, uint16_t v) { return k.quick < v; });
+    for (auto it = lo; it != g.keys.end() && it->quick == value; ++it) out.push_back(it->id);
+  }
+  out.insert(out.end(), withoutCheck.begin(), withoutCheck.end());
+}
+
+const FileSearchIndex& FileIndexOf(Engine& e, const Base& b) {
+  SearchIndexes& all = IndexesOf(e);
+  std::unique_ptr<FileSearchIndex>& slot = all.files[&b];
+  if (!slot) slot = std::make_unique<FileSearchIndex>();
+  // A base freed and another allocated at the same address, or records replaced, must not reuse the index.
+  if (slot->base != &b || slot->count != FileCount(b) || slot->records != b.records[zorbase::kTypeFile].data.get())
+    Build(*slot, b);
+  return *slot;
+}
+
+const WordTable& WordTableOf(Engine& e) {
+  WordTable& t = IndexesOf(e).words;
+  size_t inBuckets = 0;
+  if (e.buckets)
+    for (int i = 0; i < REDUNDANT_BUCKETS; ++i) inBuckets += e.buckets[i].size();
+  if (!t.start.empty() && t.bucketRecords == inBuckets) return t;
+  t.start.assign(WORD_VALUES + 1, 0);
+  t.entries.clear();
+  t.bucketRecords = inBuckets;
+  if (!e.buckets) return t;
+  // Count per word, then place each bucket's records in bucket order under their word.
+  for (int b = 0; b < REDUNDANT_BUCKETS; ++b)
+    for (const void* p : e.buckets[b]) ++t.start[static_cast<const zorbase::FileRecord*>(p)->quickValue + 1];
+  for (uint32_t w = 0; w < WORD_VALUES; ++w) t.start[w + 1] += t.start[w];
+  t.entries.resize(inBuckets);
+  std::vector<uint32_t> fill(t.start.begin(), t.start.end() - 1);
+  for (int b = 0; b < REDUNDANT_BUCKETS; ++b)
+    for (const void* p : e.buckets[b]) {
+      const zorbase::FileRecord* r = static_cast<const zorbase::FileRecord*>(p);
+      t.entries[fill[r->quickValue]++] = {r->checkSum1, r->checkSum2, static_cast<int32_t>(r->offset2) - r->offset1,
+                                          r->length1, r->length2, r};
+    }
+  return t;
+}
+
+void DropSearchIndexes(Engine& e) {
+  delete e.searchIndexes;
+  e.searchIndexes = nullptr;
+}

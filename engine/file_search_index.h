@@ -1,0 +1,57 @@
+// Lookup structures over loaded file records, built once per base (or set) and kept until the bases are
+// unloaded: the entry search finds the few records whose quick value matches without walking them all,
+// and the redundant scan finds the records of a word with one table lookup.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "bases/base_format.h"
+
+struct Base;
+struct Engine;
+
+// The file records of one base grouped by their first check's offset and kind, each group sorted by
+// quick value (ties in record order).
+struct FileSearchIndex {
+  struct Key {
+    uint16_t quick;  // the word (or, for one-byte checks, the byte) the record wants
+    uint32_t id;     // record number in the base
+  };
+  struct Group {
+    uint16_t offset;        // work-area offset of the first check
+    bool byteCheck;         // one-byte checks (the low byte of the quick value counts)
+    std::vector<Key> keys;  // sorted by (quick, id)
+  };
+  const Base* base = nullptr;
+  uint32_t count = 0;                 // records indexed
+  const void* records = nullptr;      // the record buffer the index was built from
+  std::vector<Group> groups;
+  std::vector<uint32_t> withoutCheck;  // records without a first check but with a procedure, in order
+
+  // Appends to out the ids of the records whose quick value matches the work area; unsorted.
+  void Candidates(const uint8_t* area, uint32_t areaSize, std::vector<uint32_t>& out) const;
+};
+
+// Redundant-scan records of every base by their whole quick word: the records of word w are
+// entries[start[w] .. start[w + 1]), in bucket order.
+struct WordTable {
+  // The fields the scan compares, copied out of the record so a position costs one memory access.
+  struct Entry {
+    uint32_t checkSum1;
+    uint32_t checkSum2;
+    int32_t delta;      // second check offset minus first check offset
+    uint8_t length1;
+    uint8_t length2;
+    const zorbase::FileRecord* record;
+  };
+  std::vector<uint32_t> start;  // 65,537 entries once built
+  std::vector<Entry> entries;
+  size_t bucketRecords = 0;     // records in the buckets when it was built
+};
+
+// The index of a base, built on first use and rebuilt when the base's file records changed.
+const FileSearchIndex& FileIndexOf(Engine& engine, const Base& base);
+// The word table over the engine's buckets, built on first use and rebuilt when they changed.
+const WordTable& WordTableOf(Engine& engine);
+// Drops every index (the bases are being unloaded or the engine released).
+void DropSearchIndexes(Engine& engine);
