@@ -2,6 +2,7 @@
 // warnings and suspicions, the container and redundant steps, and damaged or unusual files.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <unistd.h>
 
@@ -365,6 +366,67 @@ TEST_F(FileScanTest, SpentBudgetIsAMailBomb) {
   ScanObject next = Scan(dir.Write("next.com", "abc"), FILE_SELECT_ALL);
   EXPECT_EQ(lastResult, 0);
   EXPECT_EQ(next.RFlags, 0u);
+}
+
+// Archive entries are scanned from an open stream: no cure in place, deletion requests dropped unless
+// kept, no cure-failed event of their own; nesting deeper than 32 levels spends the budget.
+TEST_F(FileScanTest, NestedEntriesOfAnArchive) {
+  AddDemoRecord();
+  std::string path = dir.Write("inner.com", Infected());
+  struct Case {
+    const char* what;
+    uint16_t archiveLevel;
+    uint32_t mode;
+    int answer;
+    uint32_t flags;
+    int stop;
+  } cases[] = {
+      {"disinfect becomes report only", 1, 0, ANSWER_DISINFECT, RF_INFECTED | RF_CURE_FAILED, 0},
+      {"deletion dropped", 1, 0, ANSWER_DELETE, RF_INFECTED | RF_CURE_FAILED, 0},
+      {"deletion kept", 1, MODE_KEEP_DELETE, ANSWER_DELETE, RF_INFECTED | RF_CURE_FAILED | RF_DELETE, 0},
+  };
+  for (const Case& c : cases) {
+    CachedFile* h = CacheOpen(path.c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+    ASSERT_NE(h, CACHE_INVALID);
+    ScanObject o{};
+    std::snprintf(o.Object_Name, sizeof o.Object_Name, "%s", "C:\\OUTER.ZIP/inner.com");
+    o.Mode = FILE_SELECT_ALL | c.mode;
+    o.Open_File = h;
+    o.Archive_Level = c.archiveLevel;
+    log.Clear();
+    log.answers[EV_ASK_ACTION] = c.answer;
+    EXPECT_EQ(ProcessObject(&o), c.stop) << c.what;
+    EXPECT_EQ(o.RFlags, c.flags) << c.what;
+    EXPECT_EQ(log.Count(EV_CURE_FAILED), 0) << c.what;
+    EXPECT_EQ(log.Count(EV_OBJECT_DONE), 1) << c.what;
+    EXPECT_TRUE(std::filesystem::exists(dir.File("inner.com"))) << c.what;
+    EXPECT_EQ(CacheClose(h), 1) << c.what;  // the stream stays open: it belongs to the container
+  }
+  base->base()->recordCounts[zorbase::kTypeFile] = 0;
+  CachedFile* h = CacheOpen(path.c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+  ScanObject deep{};
+  deep.Mode = FILE_SELECT_ALL;
+  deep.Open_File = h;
+  deep.Archive_Level = 33;
+  EXPECT_EQ(ProcessObject(&deep), 1);
+  EXPECT_EQ(deep.RFlags & RF_SUSPICION, 0u);  // only the top of the archive is called a mail bomb
+  CacheClose(h);
+}
+
+// While a stop is requested the action for a file is not asked: the find is only reported.
+TEST_F(FileScanTest, NoQuestionWhileStopping) {
+  AddDemoRecord();
+  SetEngineEventFunction([](int code, void* arg) {
+    if (code == EV_INFECTED) SetStopFlag(1);
+    return EventLog::Handler(code, arg);
+  });
+  log.answers[EV_ASK_ACTION] = ANSWER_DELETE;
+  ScanObject o = Scan(dir.Write("stop.com", Infected()), FILE_SELECT_ALL);
+  SetEngineEventFunction(EventLog::Handler);
+  EXPECT_EQ(lastResult, 1);
+  EXPECT_EQ(o.RFlags, RF_INFECTED);
+  EXPECT_EQ(log.Count(EV_ASK_ACTION), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir.File("stop.com")));
 }
 
 // Damaged and unusual files end with a clear result.
