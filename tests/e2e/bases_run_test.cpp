@@ -1,0 +1,103 @@
+// End-to-end runs with the shipped bases: the virus list, a changed byte in any base or in the
+// program itself, and the detections of the test file and the demo families.
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "tests/e2e/package_fixture.h"
+
+namespace {
+
+class BasesRun : public PackageFixture {
+ protected:
+  // Flips one byte of a package file at offset (from the end when negative).
+  void ChangeByte(const std::string& name, long offset) const {
+    std::fstream file(folder_ / name, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(0, std::ios::end);
+    const long size = static_cast<long>(file.tellg());
+    const long at = offset >= 0 ? offset : size + offset;
+    file.seekg(at);
+    char c = 0;
+    file.get(c);
+    file.seekp(at);
+    file.put(static_cast<char>(c ^ 0x01));
+  }
+  std::vector<std::string> Bases() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_))
+      if (entry.path().extension() == ".qbc") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+};
+
+TEST_F(BasesRun, VirusListNamesEveryRecord) {
+  ASSERT_EQ(Run({"/VL", "/Y"}), 1);
+  const std::string out = Output();
+  // On the console the tab after the base path is expanded to blanks.
+  const std::regex nameLine(R"(\.qbc +\S[^\r\n]*\r\n)");
+  const long lines = std::distance(std::sregex_iterator(out.begin(), out.end(), nameLine), std::sregex_iterator());
+  const size_t known = out.find("Known records: ");
+  ASSERT_NE(known, std::string::npos) << out;
+  EXPECT_EQ(lines, std::strtol(out.c_str() + known + 15, nullptr, 10)) << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex(R"(eicar\.qbc +EICAR-Test-File\r\n)"))) << out;
+
+  ASSERT_EQ(Run({"/VL=C:\\names.txt", "/Y"}), 1);
+  const std::string file = Read("names.txt");
+  EXPECT_NE(file.find("EICAR-Test-File\r\n"), std::string::npos) << file;
+  EXPECT_EQ(Output().find("EICAR-Test-File"), std::string::npos);  // the list went to the file only
+}
+
+TEST_F(BasesRun, OneChangedByteInAnyBaseIsReported) {
+  Write("t/a.txt", "clean");
+  Write("ext.prf", "[Object]\r\nNames=\r\n[Customize]\r\nUseExtendedExitCode=Yes\r\n");
+  const std::vector<std::string> bases = Bases();
+  ASSERT_GE(bases.size(), 3u);
+  for (const std::string& base : bases) {
+    SCOPED_TRACE(base);
+    const fs::path saved = folder_ / (base + ".good");
+    fs::copy_file(folder_ / base, saved, fs::copy_options::overwrite_existing);
+    ChangeByte(base, 80);  // inside the header area, far from the signature records
+    const int code = Run({"/F=ext.prf", "/Y", "C:\\t"});
+    EXPECT_NE(Output().find(base + " was corrupted"), std::string::npos) << Output();
+    EXPECT_EQ(code & 128, 128) << code;
+    fs::copy_file(saved, folder_ / base, fs::copy_options::overwrite_existing);
+  }
+  EXPECT_EQ(Run({"/F=ext.prf", "/Y", "C:\\t"}), 0) << Output();  // intact again
+}
+
+TEST_F(BasesRun, ChangedProgramAsksWhetherItIsDamaged) {
+  // A byte of the compiler's note in the program file: not loaded, but signed.
+  std::ifstream in(program_, std::ios::binary);
+  const std::string image((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t note = image.find("GCC: (");
+  ASSERT_NE(note, std::string::npos);
+  ChangeByte("ZorDos32", static_cast<long>(note + 2));
+  Write("t/a.txt", "clean");
+  Run({"C:\\t"});
+  EXPECT_NE(Output().find("ZorDos32.exe has been damaged or infected by unknown virus!"), std::string::npos)
+      << Output();
+}
+
+TEST_F(BasesRun, TestFileAndDemoFamiliesAreFound) {
+  const std::string tool = (fs::path(ZOR_SOURCE_DIR) / "build" / "native" / "tools" / "zorspecimens").string();
+  const char* env = std::getenv("ZOR_SPECIMENS_TOOL");
+  const std::string specimens = env ? env : tool;
+  if (!fs::exists(specimens)) GTEST_SKIP() << "no specimen tool at " << specimens;
+  ASSERT_EQ(std::system((specimens + " " + (folder_ / "spec").string() + " >/dev/null").c_str()), 0);
+  const int code = Run({"/Y", "/*", "/O", "/WT=C:\\scan.rep", "C:\\spec"});
+  const std::string report = Read("scan.rep");
+  EXPECT_EQ(code, 4) << report;
+  EXPECT_NE(report.find("spec\\eicar.com\tinfected: EICAR-Test-File\r\n"), std::string::npos) << report;
+  // Every clean original stays clean.
+  std::istringstream lines(report);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.find("\\spec\\clean\\") != std::string::npos) {
+      EXPECT_NE(line.find("\tok."), std::string::npos) << line;
+    }
+  }
+}
+
+}  // namespace
