@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "platform/file_access.h"
 
@@ -31,8 +32,18 @@ struct PageCache {
 
 PageCache* cache = nullptr;
 
+// Every open handle. A handle is looked up here before it is touched, so a pointer that base code (or a
+// damaged record) put in place of a stream is refused instead of being read through.
+std::vector<const CachedFile*>& OpenHandles() {
+  static std::vector<const CachedFile*> handles;
+  return handles;
+}
+
 bool IsLive(const CachedFile* h) {
-  return h != nullptr && h != CACHE_INVALID && h->tag == CACHE_FILE_TAG && h->kind == CACHE_KIND_PLATFORM;
+  if (h == nullptr || h == CACHE_INVALID) return false;
+  const std::vector<const CachedFile*>& open = OpenHandles();
+  if (std::find(open.begin(), open.end(), h) == open.end()) return false;
+  return h->tag == CACHE_FILE_TAG && h->kind == CACHE_KIND_PLATFORM;
 }
 
 bool EnsureCache() {
@@ -203,6 +214,7 @@ CachedFile* CacheOpen(const char* path, uint32_t access, uint32_t share, uint32_
   h->file = f;
   h->kind = CACHE_KIND_PLATFORM;
   h->tag = CACHE_FILE_TAG;
+  OpenHandles().push_back(h);
   assert(CacheCheckInvariants());
   return h;
 }
@@ -213,6 +225,8 @@ int CacheClose(CachedFile* h) {
   if (h->sizeChanged && !CutAtLength(h)) ok = 0;
   if (FileClose(h->file) != 1) ok = 0;
   h->tag = 0;  // a stale copy of the pointer is rejected from now on
+  std::vector<const CachedFile*>& open = OpenHandles();
+  open.erase(std::find(open.begin(), open.end(), h));
   delete h;
   assert(CacheCheckInvariants());
   return ok;

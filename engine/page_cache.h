@@ -15,7 +15,8 @@ constexpr uint32_t CACHE_FILE_TAG = 0x5A434846u;   // "FHCZ": marks a live cache
 constexpr uint32_t CACHE_KIND_PLATFORM = 1;       // the only kind: a file of the platform layer
 constexpr uint32_t CACHE_SEEK_ERROR = 0xFFFFFFFFu;  // CacheSeek/CacheSize failure (-1)
 
-// An open cached file. Handles are heap blocks; the invalid handle is CACHE_INVALID.
+// An open cached file. Handles are heap blocks; the invalid handle is CACHE_INVALID. Every operation
+// first looks the handle up among the open ones, so a stale or forged pointer fails as a bad handle.
 struct CachedFile {
   uint32_t position;     // current byte position
   uint32_t size;         // logical length; grows when writing past it

@@ -169,6 +169,17 @@ TEST_F(EngineServicesTest, StreamFailures) {
     wa->RFlags = 0;
     EXPECT_EQ(c.call(reinterpret_cast<Engine*>(0x1000), buffer), 0u) << c.what;
   }
+  // A stream pointer that base code overwrote is refused, not read through.
+  std::vector<uint8_t> junk(64, 0xA5);
+  wa->P_File = reinterpret_cast<CachedFile*>(junk.data());
+  wa->V_File = reinterpret_cast<CachedFile*>(0x10);
+  wa->RFlags = 0;
+  EXPECT_EQ(SvcPRead(e, buffer, 4), 0u);
+  EXPECT_EQ(SvcVWrite(e, buffer, 4), 0u);
+  EXPECT_EQ(SvcVSeek(e, 0, 0), 0u);
+  EXPECT_EQ(wa->RFlags, RF_IO_ERROR);
+  wa->P_File = wa->V_File = nullptr;
+
   wa->Current_File = Open("s.bin", std::string(100, 's'));
   wa->RFlags = 0;
   EXPECT_EQ(SvcLSeek(e, 0, 3), 0u);  // no such origin
