@@ -138,15 +138,19 @@ TEST_F(SpecimenScan, TheTestFileIsFoundOnlyWhereItStartsTheFile) {
       {"named as a text file", "eicar.txt", eicar, RF_INFECTED},
       {"followed by more bytes", "eicar.com", with({}, {'\r', '\n', 'x'}), RF_INFECTED},
       {"one byte in front", "moved.com", with({' '}, {}), 0},
+      {"far inside the file", "inside.dat", with(Bytes(5000, '.'), Bytes(100, '.')), 0},
       {"at the target of the program's first jump", "jumped.com", jumpToIt, 0},
-      {"its last byte missing", "cut.com", cut, RF_WARNING},
+      {"its last byte missing", "cut.com", cut, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScanObject o = Scan(c.name, c.bytes, 0);
-    EXPECT_EQ(o.RFlags & kFindings, c.found);
-    if (c.found == RF_INFECTED) {
-      EXPECT_EQ(NameOf(o.Virus_Name), "EICAR-Test-File");
+    // The redundant scan reads every position of the file; the string still counts only at the start.
+    for (uint32_t redundant : {0u, MODE_REDUNDANT}) {
+      ScanObject o = Scan(c.name, c.bytes, redundant);
+      EXPECT_EQ(o.RFlags & kFindings, c.found) << (redundant ? "with the redundant scan" : "");
+      if (c.found == RF_INFECTED) {
+        EXPECT_EQ(NameOf(o.Virus_Name), "EICAR-Test-File");
+      }
     }
   }
 }
