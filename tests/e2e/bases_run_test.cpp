@@ -81,7 +81,7 @@ TEST_F(BasesRun, ChangedProgramAsksWhetherItIsDamaged) {
 }
 
 TEST_F(BasesRun, TestFileAndDemoFamiliesAreFound) {
-  const std::string tool = (fs::path(ZOR_SOURCE_DIR) / "build" / "native" / "tools" / "zorspecimens").string();
+  const std::string tool = (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
   const char* env = std::getenv("ZOR_SPECIMENS_TOOL");
   const std::string specimens = env ? env : tool;
   if (!fs::exists(specimens)) GTEST_SKIP() << "no specimen tool at " << specimens;
