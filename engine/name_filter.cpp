@@ -34,36 +34,44 @@ const char* MatchSet(const char* p, char c, bool* hit) {
   return q + 1;
 }
 
+// Matches one non-star token at p against c. Returns: the position after the token, or null when c does
+// not match it.
+const char* MatchToken(const char* p, char c) {
+  if (*p == '?') return p + 1;
+  if (*p == '[') {
+    bool hit = false;
+    const char* next = MatchSet(p, c, &hit);
+    if (next) return hit ? next : nullptr;
+  }
+  return *p == c ? p + 1 : nullptr;
+}
+
+// Every token but "*" takes exactly one character, so going back to the last "*" and letting it take one
+// more character is enough: the match takes at most pattern x text steps, whatever the pattern (a
+// recursive search takes exponential time on masks such as "*A*A*A*A*B").
 bool Match(const char* p, const char* t) {
-  while (*p) {
+  const char* starP = nullptr;  // pattern after the last "*"
+  const char* starT = nullptr;  // text position that "*" was last extended to
+  while (*t) {
     if (*p == '*') {
       while (*p == '*') ++p;
       if (!*p) return true;  // a trailing "*" takes the rest
-      for (const char* s = t; *s; ++s)
-        if (Match(p, s)) return true;
-      return false;
+      starP = p;
+      starT = t;
+      continue;
     }
-    if (!*t) return false;
-    if (*p == '?') {
-      ++p;
+    const char* next = *p ? MatchToken(p, *t) : nullptr;
+    if (next) {
+      p = next;
       ++t;
       continue;
     }
-    if (*p == '[') {
-      bool hit = false;
-      const char* next = MatchSet(p, *t, &hit);
-      if (next) {
-        if (!hit) return false;
-        p = next;
-        ++t;
-        continue;
-      }
-    }
-    if (*p != *t) return false;
-    ++p;
-    ++t;
+    if (!starP) return false;
+    p = starP;
+    t = ++starT;
   }
-  return *t == '\0';
+  while (*p == '*') ++p;
+  return *p == '\0';
 }
 
 }  // namespace

@@ -19,6 +19,18 @@ TEST(NameFilter, WildcardPatterns) {
   for (const auto& c : cases) EXPECT_EQ(WildcardMatch(c.pattern, c.text), c.match) << c.pattern << " " << c.text;
 }
 
+// Masks with many stars against long names end at once (no search over every way to split the name).
+TEST(NameFilter, ManyStarsStayCheap) {
+  std::string text(500, 'A');
+  std::string pattern;
+  for (int i = 0; i < 40; ++i) pattern += "*A";
+  EXPECT_FALSE(WildcardMatch((pattern + "*B").c_str(), text.c_str()));
+  EXPECT_TRUE(WildcardMatch((pattern + "*").c_str(), text.c_str()));
+  EXPECT_TRUE(WildcardMatch("*[A-B]*?A", text.c_str()));
+  EXPECT_TRUE(WildcardMatch("**", ""));
+  EXPECT_FALSE(WildcardMatch("*?", ""));
+}
+
 TEST(NameFilter, MasksMatchNamesOrFolderPrefixesIgnoringCase) {
   std::vector<std::string> masks = {UpperCase("*.com"), UpperCase("c:\\dos\\")};
   struct { const char* object; const char* name; bool match; } cases[] = {
