@@ -22,6 +22,7 @@
 #include "scanner/run_state.h"
 #include "scanner/scan_driver.h"
 #include "scanner/statistics.h"
+#include "scanner/text_format.h"
 #include "settings/localised_text.h"
 #include "settings/settings.h"
 
@@ -32,24 +33,6 @@ namespace {
 constexpr size_t kInputLineLimit = 255;   // characters of the bases path typed at the prompt
 constexpr int kKeyBackspace = 0x08;
 constexpr int kKeyDelete = 0x7F;          // what a terminal's backspace key sends
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (needed > 0) {
-    out.resize(static_cast<size_t>(needed) + 1);
-    std::vsnprintf(&out[0], out.size(), format, args);
-    out.resize(static_cast<size_t>(needed));
-  }
-  va_end(args);
-  return out;
-}
 
 std::string Limited(std::string text) {
   if (text.size() > PROMPT_TEXT_LIMIT) text.resize(PROMPT_TEXT_LIMIT);

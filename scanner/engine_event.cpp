@@ -18,6 +18,7 @@
 #include "scanner/report_file.h"
 #include "scanner/run_state.h"
 #include "scanner/statistics.h"
+#include "scanner/text_format.h"
 #include "settings/localised_text.h"
 #include "settings/settings.h"
 
@@ -43,24 +44,6 @@ struct EventState {
   int verifyKeyCount = 0;
 };
 EventState gState;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (needed > 0) {
-    out.resize(static_cast<size_t>(needed) + 1);
-    std::vsnprintf(&out[0], out.size(), format, args);
-    out.resize(static_cast<size_t>(needed));
-  }
-  va_end(args);
-  return out;
-}
 
 std::string Shorten(const char* name, size_t keepBelowOrEqual) {
   size_t len = std::strlen(name);

@@ -12,6 +12,7 @@
 #include "scanner/engine_event.h"
 #include "scanner/run_state.h"
 #include "scanner/statistics.h"
+#include "scanner/text_format.h"
 #include "settings/localised_text.h"
 #include "settings/settings.h"
 
@@ -23,24 +24,6 @@ namespace {
 constexpr char kHeaderMark = static_cast<char>(0xFE);
 constexpr const char* kVersionLine = "         Version 3.0 build 135             \r\n";
 constexpr size_t kPrintfBuffer = 512;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  va_list copy;
-  va_copy(copy, args);
-  int needed = std::vsnprintf(nullptr, 0, format, copy);
-  va_end(copy);
-  std::string out;
-  if (needed > 0) {
-    out.resize(static_cast<size_t>(needed) + 1);
-    std::vsnprintf(&out[0], out.size(), format, args);
-    out.resize(static_cast<size_t>(needed));
-  }
-  va_end(args);
-  return out;
-}
 
 void WriteString(const std::string& text) { ReportWriteBytes(text.data(), static_cast<uint32_t>(text.size())); }
 
