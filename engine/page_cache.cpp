@@ -100,15 +100,27 @@ void ReleaseSlot(PageSlot* s) {
   PushBack(s);
 }
 
+// Puts the platform file at offset. A sequential run of page misses finds it there already, which saves
+// the seek (and the size query behind it) on every 4 KB page. Returns true on success.
+bool PositionFile(CachedFile* h, uint32_t offset) {
+  if (h->filePos == offset) return true;
+  h->filePos = CACHE_POS_UNKNOWN;
+  if (FileSeek(h->file, static_cast<int32_t>(offset), nullptr, SEEK_FROM_BEGIN) != offset) return false;
+  h->filePos = offset;
+  return true;
+}
+
 // Writes the part of a dirty page that lies before its owner's length. Returns true on success.
 bool WriteBack(PageSlot* s) {
   CachedFile* h = s->owner;
   assert(s->dirty && h != nullptr);
   if (s->offset >= h->size) return true;  // nothing of the page belongs to the file any more
   uint32_t n = std::min<uint32_t>(CACHE_PAGE_SIZE, h->size - s->offset);
-  if (FileSeek(h->file, static_cast<int32_t>(s->offset), nullptr, SEEK_FROM_BEGIN) != s->offset) return false;
+  if (!PositionFile(h, s->offset)) return false;
   uint32_t count = 0;
-  return FileWrite(h->file, s->buffer, n, &count, nullptr) == 1 && count == n;
+  const bool ok = FileWrite(h->file, s->buffer, n, &count, nullptr) == 1 && count == n;
+  h->filePos = ok ? s->offset + n : CACHE_POS_UNKNOWN;
+  return ok;
 }
 
 // Finds or loads the page at offset for h and makes it the most recently used.
@@ -148,11 +160,12 @@ PageSlot* GetPage(CachedFile* h, uint32_t offset, bool forWrite) {
     // file with filler bytes although nothing was written yet.
     if (offset < h->size) {
       uint32_t count = 0;
-      if (FileSeek(h->file, static_cast<int32_t>(offset), nullptr, SEEK_FROM_BEGIN) != offset ||
-          FileRead(h->file, slot->buffer, CACHE_PAGE_SIZE, &count, nullptr) != 1) {
+      if (!PositionFile(h, offset) || FileRead(h->file, slot->buffer, CACHE_PAGE_SIZE, &count, nullptr) != 1) {
+        h->filePos = CACHE_POS_UNKNOWN;
         ReleaseSlot(slot);
         return nullptr;
       }
+      h->filePos = offset + count;
       slot->valid = std::min<uint32_t>(count, CACHE_PAGE_SIZE);
     }
     if (failed && !forWrite) return nullptr;
@@ -190,8 +203,7 @@ int FlushHandle(CachedFile* h, bool release) {
 
 // Positions the platform file at the handle's length and cuts it there.
 bool CutAtLength(CachedFile* h) {
-  return FileSeek(h->file, static_cast<int32_t>(h->size), nullptr, SEEK_FROM_BEGIN) == h->size &&
-         FileSetEnd(h->file) == 1;
+  return PositionFile(h, h->size) && FileSetEnd(h->file) == 1;
 }
 
 }  // namespace
@@ -212,6 +224,7 @@ CachedFile* CacheOpen(const char* path, uint32_t access, uint32_t share, uint32_
   h->written = 0;
   h->writeError = 0;
   h->file = f;
+  h->filePos = 0;  // a file opens at its start
   h->kind = CACHE_KIND_PLATFORM;
   h->tag = CACHE_FILE_TAG;
   OpenHandles().push_back(h);

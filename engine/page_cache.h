@@ -24,9 +24,12 @@ struct CachedFile {
   uint32_t written;      // 1 after the first write call
   uint32_t writeError;   // 1 when writing a page back failed (sticky: flush, truncate and close fail)
   FileHandle* file;      // the platform file
+  uint32_t filePos;      // where the platform file is positioned, CACHE_POS_UNKNOWN when not known
   uint32_t kind;         // CACHE_KIND_PLATFORM
   uint32_t tag;          // CACHE_FILE_TAG while the handle is open
 };
+
+constexpr uint32_t CACHE_POS_UNKNOWN = 0xFFFFFFFFu;
 
 inline CachedFile* const CACHE_INVALID = reinterpret_cast<CachedFile*>(static_cast<intptr_t>(-1));
 
