@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 
 #include "tests/e2e/package_fixture.h"
@@ -98,6 +99,39 @@ TEST_F(BasesRun, TestFileAndDemoFamiliesAreFound) {
       EXPECT_NE(line.find("\tok."), std::string::npos) << line;
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Each specimen alone gives the exit code of its kind: infected 4, warning 2, suspicion 3, clean 0,
+// and the record found only by the redundant scan 0 without /V and 4 with it.
+TEST_F(BasesRun, EachSpecimenAloneGivesTheExitCodeOfItsKind) {
+  const std::string tool = (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
+  if (!fs::exists(tool)) GTEST_SKIP() << "no specimen tool at " << tool;
+  ASSERT_EQ(std::system((tool + " " + (folder_ / "spec").string() + " >/dev/null").c_str()), 0);
+  const std::map<std::string, int> codeOfKind = {{"infected", 4}, {"warning", 2}, {"suspicion", 3},
+                                                 {"clean", 0}, {"redundant", 0}};
+  std::istringstream manifest(Read("spec/specimens.txt"));
+  std::string line;
+  int seen = 0;
+  while (std::getline(manifest, line)) {
+    std::istringstream fields(line);
+    std::string name, kind;
+    if (!std::getline(fields, name, '\t') || !std::getline(fields, kind, '\t')) continue;
+    SCOPED_TRACE(line);
+    ASSERT_EQ(codeOfKind.count(kind), 1u);
+    EXPECT_EQ(Run({"/Y", "C:\\spec\\" + name}), codeOfKind.at(kind)) << Output();
+    if (kind == "redundant") {
+      EXPECT_EQ(Run({"/Y", "/V", "C:\\spec\\" + name}), 4) << Output();
+    }
+    if (fs::exists(folder_ / "spec" / "clean" / name)) {
+      EXPECT_EQ(Run({"/Y", "C:\\spec\\clean\\" + name}), 0) << Output();
+    }
+    ++seen;
+  }
+  EXPECT_GE(seen, 8);
 }
 
 }  // namespace
