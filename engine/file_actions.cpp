@@ -4,6 +4,7 @@
 
 #include "bases/base_format.h"
 #include "bases/linker.h"
+#include "engine/cure_guard.h"
 #include "engine/match_context.h"
 #include "engine/object_run.h"
 #include "engine/page_cache.h"
@@ -72,6 +73,34 @@ bool ReopenForWriting(ScanObject* o, ObjectRun& run) {
   return false;
 }
 
+// After the cure of a file: a cure counts only when everything it wrote reached the file; otherwise the
+// copy taken before it puts the original back (guard null: a nested stream, cured without a copy).
+// Returns: how the pass goes on.
+PassStep FinishCure(ScanObject* o, ObjectRun& run, CureResult result, CureGuard* guard) {
+  WorkArea* wa = TheWorkArea;
+  CachedFile* h = wa->Current_File;
+  bool changed = h && h != CACHE_INVALID && (h->written || h->sizeChanged);
+  bool stored = CloseObjectStream(run);
+  if (result == CureResult::Cured && !stored) {
+    wa->RFlags &= ~RF_DISINFECTED;  // the cured bytes did not all reach the disk
+    result = CureResult::Failed;
+  }
+  if (guard) {
+    if (result != CureResult::Cured && (changed || !stored)) {
+      if (!CureGuardRestore(*guard)) wa->RFlags |= RF_IO_ERROR;  // the infected original is kept beside it
+    }
+    CureGuardDrop(*guard);
+  }
+  if (result == CureResult::Cured) {
+    wa->RFlags &= ~(RF_WARNING | RF_SUSPICION);
+    CollectFlags(o);
+    SendEvent(EV_DISINFECTED, o);
+    return TheMatch->stopFlag ? PassStep::EndPass : PassStep::NewPass;
+  }
+  if (result == CureResult::Failed) wa->RFlags |= RF_CURE_FAILED;
+  return PassStep::EndPass;
+}
+
 }  // namespace
 
 bool OpenObjectStream(ScanObject* o, ObjectRun& run, bool forWriting) {
@@ -92,14 +121,19 @@ bool OpenObjectStream(ScanObject* o, ObjectRun& run, bool forWriting) {
   return true;
 }
 
-void CloseObjectStream(ObjectRun& run) {
+bool CloseObjectStream(ObjectRun& run) {
   WorkArea* wa = TheWorkArea;
+  bool ok = true;
   if (run.engineOpened && wa->Current_File && wa->Current_File != CACHE_INVALID) {
-    if (!CacheClose(wa->Current_File)) wa->RFlags |= RF_IO_ERROR;  // written data did not reach the file
+    if (!CacheClose(wa->Current_File)) {
+      wa->RFlags |= RF_IO_ERROR;  // written data did not reach the file
+      ok = false;
+    }
   }
   if (run.engineOpened) wa->Current_File = nullptr;
   run.engineOpened = false;
   TheMatch->currentFile = nullptr;
+  return ok;
 }
 
 int ChooseAction(ScanObject* o, bool file) {
@@ -128,18 +162,20 @@ PassStep HandleInfectedFile(Engine& e, ScanObject* o, ObjectRun& run, const Reco
     CloseObjectStream(run);
     return PassStep::EndPass;
   }
-  if (!o->Open_File && !ReopenForWriting(o, run)) return PassStep::EndPass;
-  CureResult result = CureWithRecord(e, o, hit);
-  if (result == CureResult::Cured) {
-    CloseObjectStream(run);
-    wa->RFlags &= ~(RF_WARNING | RF_SUSPICION);
-    CollectFlags(o);
-    SendEvent(EV_DISINFECTED, o);
-    return TheMatch->stopFlag ? PassStep::EndPass : PassStep::NewPass;
+  if (o->Open_File) return FinishCure(o, run, CureWithRecord(e, o, hit), nullptr);
+  if (!ReopenForWriting(o, run)) {
+    CloseObjectStream(run);  // the pass is over; the closing step needs no stream
+    return PassStep::EndPass;
   }
-  if (result == CureResult::Failed) wa->RFlags |= RF_CURE_FAILED;
-  CloseObjectStream(run);
-  return PassStep::EndPass;
+  // The original is copied first, so a cure that fails halfway can be undone.
+  CureGuard guard;
+  int ready = CureGuardBegin(guard, ObjectPath(o));
+  if (ready != GUARD_READY) {
+    wa->RFlags |= ready == GUARD_NO_FOLDER ? RF_CANT_OPEN | RF_CURE_FAILED : RF_CURE_FAILED;
+    CloseObjectStream(run);
+    return PassStep::EndPass;
+  }
+  return FinishCure(o, run, CureWithRecord(e, o, hit), &guard);
 }
 
 PassStep HandleSectorImageInFile(ScanObject* o, ObjectRun& run) {

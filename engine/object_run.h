@@ -32,7 +32,8 @@ inline void CollectFlags(ScanObject* o) { o->RFlags |= TheWorkArea->RFlags; }
 // Returns: true with Current_File set; false when it cannot be opened.
 bool OpenObjectStream(ScanObject* o, ObjectRun& run, bool forWriting);
 // Closes the stream when the engine opened it; a failed write-back sets IO_ERROR.
-void CloseObjectStream(ObjectRun& run);
+// Returns: false when data written to the stream did not reach the file.
+bool CloseObjectStream(ObjectRun& run);
 
 // The action for a finding: from Mode, else the front end's answer to EV_ASK_ACTION (for files 0 while the
 // stop flag is set). Returns: ANSWER_REPORT_ONLY, ANSWER_DISINFECT or ANSWER_DELETE.

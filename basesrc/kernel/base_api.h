@@ -51,10 +51,20 @@ int Printf(const char* format, ...);
 u32 Check_Sum(const void* data, u32 n);
 int _DoJump(void* engine, const u8* code);
 u32 _Read(void* engine, void* buffer, u32 count);
+u32 _Write(void* engine, const void* buffer, u32 count);
+int _Ch_Size(void* engine, u32 length);  /* the length becomes length: cut, or grown */
 u32 _Seek(void* engine, u32 offset);
 u32 _LSeek(void* engine, s32 offset, int origin);
 int _Read_13(void* engine, u8 disk, u16 cylSector, u8 head, u16 count, void* buffer);
 int _Read_25(void* engine, u8 drive, u32 first, u16 count, void* buffer);
+int _Write_13(void* engine, u8 disk, u16 cylSector, u8 head, u16 count, void* buffer);
+int _Write_26(void* engine, u8 drive, u32 first, u16 count, void* buffer);
+/* A 512-byte standard sector image of the kind (16 master boot record, others boot sector), or null. */
+const u8* Get_Sector_Image(u8 kind);
+
+/* Exports of the kernel base itself, for the cure procedures of every base. */
+u32 KernelEntryOffset(void);                  /* file offset of the current entry (its _Page_A) */
+int KernelSectorPlace(u16* cylSector, u8* head);  /* ZOR_PLACE_* of the sector entry in _Page_A */
 
 /* Little-endian field readers. */
 static inline u16 ZorWord(const u8* p) { return (u16)(p[0] | (p[1] << 8)); }

@@ -34,14 +34,39 @@
 #define ZOR_MAX_HOPS 4u
 #define ZOR_MAX_ENTRIES 16u
 
-/* _CureStdFile methods (record cure field; cure itself is not in place yet, see docs/entry_model.md). */
+/* _CureStdFile methods (the record's cure field; parameters P1..P5 follow it). "The entry" is the file
+   offset of the entry the record matched at, where the kernel presented the virus body. */
 #define ZOR_CURE_APPENDED 1u   /* copy P2 bytes saved at entry + P1 back to file offset 0; cut the file at entry - P3 */
 #define ZOR_CURE_PREPENDED 2u  /* remove the first P1 bytes of the file */
 #define ZOR_CURE_OVERWRITTEN 5u /* cannot be cured: the virus overwrote what it infected */
 
-/* _CureStdFile and _CureStdSector answers. */
+/* _CureStdSector methods (the low four bits of a sector record's cure selector; P1, P2 u16, P3 u8). */
+#define ZOR_SECTOR_SAVED_COPY 1u  /* the virus saved the original: BIOS sector at CX = P1, DH = P2 of the same
+                                     disk (master boot records, partition boot sectors), or logical sector
+                                     P1 | P2 << 16 of the same drive (boot sectors of DOS drives); it must
+                                     end with 55 AA and is written over the infected one */
+#define ZOR_SECTOR_STANDARD 2u    /* replace by the standard image (_Get_Sector_Image), keeping the disk's
+                                     own partition table or parameter block */
+
+/* Kinds of standard sector image (_Get_Sector_Image). */
+#define ZOR_IMAGE_MBR 16u   /* a master boot record loader */
+#define ZOR_IMAGE_BOOT 0u   /* a DOS boot sector with a FAT loader (every kind but 16) */
+
+/* Where the sector in _Page_A was read (KernelSectorPlace). */
+#define ZOR_PLACE_NONE 0     /* no sector entry */
+#define ZOR_PLACE_BIOS 1     /* __Read_13 of Disk at a cylinder/sector and head */
+#define ZOR_PLACE_LOGICAL 2  /* __Read_25 of Drive, logical sector 0 */
+
+/* Sector layout: the partition table of a master boot record, the parameter block of a boot sector. */
+#define ZOR_PARTITION_TABLE 0x1BEu
+#define ZOR_PARTITION_TABLE_END 0x1FEu
+#define ZOR_BOOT_PARAMS 0x03u      /* OEM name, BIOS parameter block and its extension */
+#define ZOR_BOOT_PARAMS_END 0x3Eu
+
+/* Answers of cure procedures (record cure entries and the standard cures). */
 #define ZOR_CURED 3
-#define ZOR_CURE_FAILED 0
+#define ZOR_CURE_USE_STANDARD 4  /* a record's procedure asks for the standard cure with the record's parameters */
 #define ZOR_CURE_IMPOSSIBLE 5
+#define ZOR_CURE_FAILED 12
 
 #endif

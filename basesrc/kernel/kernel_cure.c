@@ -1,15 +1,129 @@
-/* The standard cure procedures of the kernel base. The cure methods the records name are listed in
-   entry_model.h; until disinfection is in place both procedures answer "failed", so the engine reports
-   the object as not cured and never believes a file was repaired that was not. */
+/* The standard cure procedures of the kernel base: the few ways a virus of our bases changes a file or a
+   sector, undone through the engine's stream and sector services (the methods are listed in
+   entry_model.h and docs/entry_model.md).
+
+   Every cure checks what it is about to do against the object first (lengths, the place of the saved
+   bytes, the boot signature of a saved sector) and answers ZOR_CURE_FAILED without writing when the
+   object does not fit; so a record that matched a damaged or foreign variant never makes it worse.
+   A cure that fails after writing answers ZOR_CURE_FAILED as well; the engine then puts the file back as
+   it was before the cure. */
 #include "base_api.h"
 #include "entry_model.h"
 
+void* memcpy(void* dest, const void* src, __SIZE_TYPE__ n);
+
+/* Bytes moved per step when a file is shifted towards its start. */
+#define CURE_PIECE 4096u
+
+static u8 curePiece[CURE_PIECE] = {0};
+static u8 cureSector[ZOR_SECTOR] = {0};
+
+/* Reads count bytes at pos of the current stream. Returns: 1 when all of them came. */
+static int CureReadAt(u32 pos, void* buffer, u32 count) {
+  if (_Seek(Area_Owner, pos) != pos && pos != 0) return 0;
+  return _Read(Area_Owner, buffer, count) == count;
+}
+
+/* Writes count bytes at pos of the current stream. Returns: 1 when all of them were taken. */
+static int CureWriteAt(u32 pos, const void* buffer, u32 count) {
+  if (_Seek(Area_Owner, pos) != pos && pos != 0) return 0;
+  return _Write(Area_Owner, buffer, count) == count;
+}
+
+/* An appender: the virus body starts at the entry, the bytes it replaced at the start of the file are
+   kept at entry + saveAt. Put them back and cut the body off at entry - before. */
+static int CureAppended(u16 saveAt, u16 saveSize, u16 before) {
+  u32 entry = KernelEntryOffset(), end;
+  if (saveSize == 0 || saveSize > CURE_PIECE || entry < before) return ZOR_CURE_FAILED;
+  end = entry - before;
+  /* The saved bytes must lie in the body, and the cut file must still hold the place they go to. */
+  if (entry == 0 || (u32)saveAt + saveSize > File_Length - entry || end < saveSize) return ZOR_CURE_FAILED;
+  if (!CureReadAt(entry + saveAt, curePiece, saveSize)) return ZOR_CURE_FAILED;
+  if (!CureWriteAt(0, curePiece, saveSize)) return ZOR_CURE_FAILED;
+  if (!_Ch_Size(Area_Owner, end)) return ZOR_CURE_FAILED;
+  return ZOR_CURED;
+}
+
+/* A prepender: the first `size` bytes are the body; the program follows it unchanged. */
+static int CurePrepended(u16 size) {
+  u32 from, left;
+  if (size == 0 || File_Length <= size) return ZOR_CURE_FAILED;
+  from = size;
+  left = File_Length - size;
+  while (left > 0) {
+    u32 n = left < CURE_PIECE ? left : CURE_PIECE;
+    if (!CureReadAt(from, curePiece, n) || !CureWriteAt(from - size, curePiece, n)) return ZOR_CURE_FAILED;
+    from += n;
+    left -= n;
+  }
+  if (!_Ch_Size(Area_Owner, File_Length - size)) return ZOR_CURE_FAILED;
+  return ZOR_CURED;
+}
+
 int CureStdFile(u8 method, u16 p1, u16 p2, u16 p3, u16 p4, u16 p5) {
-  (void)method, (void)p1, (void)p2, (void)p3, (void)p4, (void)p5;
-  return ZOR_CURE_FAILED;
+  (void)p4, (void)p5;
+  if (Object_Type != ZOR_OBJECT_FILE) return ZOR_CURE_FAILED;
+  switch (method) {
+    case ZOR_CURE_APPENDED: return CureAppended(p1, p2, p3);
+    case ZOR_CURE_PREPENDED: return CurePrepended(p1);
+    case ZOR_CURE_OVERWRITTEN: return ZOR_CURE_IMPOSSIBLE;
+    default: return ZOR_CURE_FAILED;
+  }
+}
+
+/* ---- sectors ------------------------------------------------------------------------------------ */
+
+static int CureHasBootSignature(const u8* sector) {
+  return sector[ZOR_SECTOR - 2] == 0x55 && sector[ZOR_SECTOR - 1] == 0xAA;
+}
+
+/* Writes a sector image back where the current sector entry was read. Returns: 1 on success. */
+static int CureWriteSector(u8* image) {
+  u16 cylSector = 0;
+  u8 head = 0;
+  switch (KernelSectorPlace(&cylSector, &head)) {
+    case ZOR_PLACE_BIOS: return _Write_13(Area_Owner, Disk, cylSector, head, 1, image) != 0;
+    case ZOR_PLACE_LOGICAL: return _Write_26(Area_Owner, Drive, 0, 1, image) != 0;
+    default: return 0;
+  }
+}
+
+/* The original sector the virus saved elsewhere on the same disk or drive. */
+static int CureFromSavedCopy(u16 p1, u16 p2) {
+  int place = KernelSectorPlace(0, 0);
+  int read = 0;
+  if (place == ZOR_PLACE_BIOS)
+    read = _Read_13(Area_Owner, Disk, p1, (u8)p2, 1, cureSector);
+  else if (place == ZOR_PLACE_LOGICAL)
+    read = _Read_25(Area_Owner, Drive, (u32)p1 | ((u32)p2 << 16), 1, cureSector);
+  /* A saved copy without the boot signature is not a sector we can trust to start the machine. */
+  if (!read || !CureHasBootSignature(cureSector)) return ZOR_CURE_FAILED;
+  return CureWriteSector(cureSector) ? ZOR_CURED : ZOR_CURE_FAILED;
+}
+
+/* The standard image of the sector's kind, with the disk's own partition table or parameter block. */
+static int CureWithStandardImage(void) {
+  int mbr = Object_Type == ZOR_OBJECT_MBR && Sub_Type == ZOR_SUB_MBR;
+  const u8* image = Get_Sector_Image(mbr ? ZOR_IMAGE_MBR : ZOR_IMAGE_BOOT);
+  u32 i;
+  if (!image) return ZOR_CURE_FAILED;
+  memcpy(cureSector, image, ZOR_SECTOR);
+  if (mbr) {
+    for (i = ZOR_PARTITION_TABLE; i < ZOR_PARTITION_TABLE_END; ++i) cureSector[i] = Page_A[i];
+  } else {
+    for (i = ZOR_BOOT_PARAMS; i < ZOR_BOOT_PARAMS_END; ++i) cureSector[i] = Page_A[i];
+  }
+  cureSector[ZOR_SECTOR - 2] = 0x55;
+  cureSector[ZOR_SECTOR - 1] = 0xAA;
+  return CureWriteSector(cureSector) ? ZOR_CURED : ZOR_CURE_FAILED;
 }
 
 int CureStdSector(u8 method, u16 p1, u16 p2, u8 p3) {
-  (void)method, (void)p1, (void)p2, (void)p3;
-  return ZOR_CURE_FAILED;
+  (void)p3;
+  if (Object_Type != ZOR_OBJECT_MBR && Object_Type != ZOR_OBJECT_BOOT) return ZOR_CURE_FAILED;
+  switch (method) {
+    case ZOR_SECTOR_SAVED_COPY: return CureFromSavedCopy(p1, p2);
+    case ZOR_SECTOR_STANDARD: return CureWithStandardImage();
+    default: return ZOR_CURE_FAILED;
+  }
 }

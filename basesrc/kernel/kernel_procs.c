@@ -51,6 +51,9 @@ static u32 kernJumpTarget = 0;     /* set by DoStdJump */
 static u8 kernJumpSet = 0;
 static u8 kernPartitions[64] = {0};  /* partition table of the master boot record being presented */
 static u8 kernPartition = 0;       /* next partition entry to present */
+static u8 kernSectorHow = 0;       /* ZOR_PLACE_* of the sector in _Page_A */
+static u16 kernSectorCx = 0;       /* its cylinder and sector (ZOR_PLACE_BIOS) */
+static u8 kernSectorDh = 0;        /* its head (ZOR_PLACE_BIOS) */
 
 /* ---- file kinds --------------------------------------------------------------------------------- */
 
@@ -265,18 +268,28 @@ static int KernFollowJump(u32* target) {
 
 /* ---- sector objects ----------------------------------------------------------------------------- */
 
+/* Remembers where the sector now in _Page_A was read, so a cure writes it back to the same place. */
+static void KernSectorAt(u8 how, u16 cylSector, u8 head) {
+  kernSectorHow = how;
+  kernSectorCx = cylSector;
+  kernSectorDh = head;
+}
+
 static int KernFirstSector(void) {
   memset(Page_A, 0, ZOR_SMALL_PAGE);
   memset(Page_B, 0, ZOR_SMALL_PAGE);
   memset(Page_E, 0, ZOR_SMALL_PAGE);
+  kernSectorHow = ZOR_PLACE_NONE;
   if (Object_Type == ZOR_OBJECT_MBR) {
     if (!_Read_13(Area_Owner, Disk, 0x0001, 0, 1, Page_A)) return 0;
+    KernSectorAt(ZOR_PLACE_BIOS, 0x0001, 0);
     memcpy(kernPartitions, Page_A + PARTITION_TABLE, sizeof kernPartitions);
     memcpy(Page_B, Page_A, ZOR_SECTOR);
     Sub_Type = ZOR_SUB_MBR;
     return 1;
   }
   if (!_Read_25(Area_Owner, Drive, 0, 1, Page_A)) return 0;
+  KernSectorAt(ZOR_PLACE_LOGICAL, 0, 0);
   Sub_Type = Drive < 2 ? ZOR_SUB_FLOPPY_BOOT : ZOR_SUB_BOOT;
   return 1;
 }
@@ -289,6 +302,7 @@ static int KernNextPartition(void) {
     u16 cylSector = (u16)(p[2] | (p[3] << 8));
     if (p[4] == 0 || (cylSector & 0x3Fu) == 0) continue;  /* unused entry, or sector 0 which does not exist */
     if (!_Read_13(Area_Owner, Disk, cylSector, p[1], 1, Page_A)) continue;
+    KernSectorAt(ZOR_PLACE_BIOS, cylSector, p[1]);
     Sub_Type = ZOR_SUB_BOOT;
     return 1;
   }
@@ -356,8 +370,18 @@ int DoStdJump(const u8* code, u8 method, u16 p1, u16 p2, u16 p3) {
   return 1;
 }
 
+u32 KernelEntryOffset(void) { return kernEntryPos; }
+
+int KernelSectorPlace(u16* cylSector, u8* head) {
+  if (cylSector) *cylSector = kernSectorCx;
+  if (head) *head = kernSectorDh;
+  return kernSectorHow;
+}
+
 int GetFirstEntry(void) {
   kernStage = 0;
+  kernEntryPos = 0;
+  kernSectorHow = ZOR_PLACE_NONE;
   kernSeenCount = 0;
   kernInChain = 0;
   kernHops = 0;

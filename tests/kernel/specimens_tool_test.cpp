@@ -51,7 +51,8 @@ TEST_F(SpecimensTool, WritesEverySpecimenItsOriginalAndTheManifest) {
     } else {
       EXPECT_EQ(ReadAll(out / "clean" / s.file), std::string(s.clean.begin(), s.clean.end()));
     }
-    manifest += s.file + "\t" + zorspec::FindingText(s.finding) + "\t" + s.name + "\n";
+    manifest += s.file + "\t" + zorspec::FindingText(s.finding) + "\t" + s.name + "\t" +
+                zorspec::CureText(s.cure) + "\n";
   }
   EXPECT_EQ(ReadAll(out / "specimens.txt"), manifest);
   // Run again over the same folder: the files are replaced, not appended to.

@@ -140,6 +140,32 @@ Bytes InfectPrependerCom(const Bytes& com) {
   return out;
 }
 
+Bytes InfectLongPrependerCom(const Bytes& com) {
+  Bytes out;
+  const uint8_t jump[] = {0xEB, 0x1E};  // over the tag to the stub at body + 32
+  Put(out, jump, sizeof jump);
+  PutMarker(out);
+  PutText(out, "LONG PREPENDER v1");
+  Pad(out, 32);
+  Put(out, kEndProgram, sizeof kEndProgram);
+  Pad(out, kLongPrependerLengthAt + 2);
+  Put16(out, kLongPrependerLengthAt, kLongPrependerBody);
+  Pad(out, kLongPrependerBody);
+  Put(out, com.data(), com.size());
+  return out;
+}
+
+Bytes OverwriteCom(const Bytes& com) {
+  assert(com.size() > kOverwriterBody && "the overwriter leaves the program's tail");
+  Bytes out;
+  Put(out, kEndProgram, sizeof kEndProgram);
+  PutMarker(out);
+  PutText(out, "OVERWRITER v1");
+  Pad(out, kOverwriterBody);
+  out.insert(out.end(), com.begin() + kOverwriterBody, com.end());
+  return out;
+}
+
 Bytes AddSuspiciousTail(const Bytes& com) { return AppendWithJump(com, "HEURISTIC SAMPLE", 29, 64); }
 Bytes AddTrustedTail(const Bytes& com) { return AppendWithJump(com, "TRUSTED TOOL v1 ", 29, 64); }
 
@@ -154,15 +180,18 @@ Bytes BuryMarker(const Bytes& com) {
 
 std::vector<Specimen> AllSpecimens() {
   Bytes com = CleanCom(), exe = CleanExe();
+  using C = CureOutcome;
   return {
-      {"eicar.com", EicarTestFile(), {}, Finding::Infected, "EICAR-Test-File"},
-      {"app_com.com", InfectAppenderCom(com, 1), com, Finding::Infected, "Demo.Appender.COM"},
-      {"app_exe.exe", InfectAppenderExe(exe), exe, Finding::Infected, "Demo.Appender.EXE"},
-      {"prep_com.com", InfectPrependerCom(com), com, Finding::Infected, "Demo.Prepender.COM"},
-      {"app_mod.com", InfectAppenderCom(com, 2), com, Finding::Warning, "Demo.Appender.COM"},
-      {"suspect.com", AddSuspiciousTail(com), com, Finding::Suspicion, "Demo.Suspicious.Appender"},
-      {"trusted.com", AddTrustedTail(com), com, Finding::Clean, "Demo.KnownGood.Tool"},
-      {"buried.com", BuryMarker(com), com, Finding::Redundant, "Demo.Buried.Marker"},
+      {"eicar.com", EicarTestFile(), {}, Finding::Infected, "EICAR-Test-File", C::Impossible},
+      {"app_com.com", InfectAppenderCom(com, 1), com, Finding::Infected, "Demo.Appender.COM", C::Cured},
+      {"app_exe.exe", InfectAppenderExe(exe), exe, Finding::Infected, "Demo.Appender.EXE", C::Cured},
+      {"prep_com.com", InfectPrependerCom(com), com, Finding::Infected, "Demo.Prepender.COM", C::Cured},
+      {"prep_long.com", InfectLongPrependerCom(com), com, Finding::Infected, "Demo.Prepender.Long", C::Cured},
+      {"ovr_com.com", OverwriteCom(com), com, Finding::Infected, "Demo.Overwriter.COM", C::Impossible},
+      {"app_mod.com", InfectAppenderCom(com, 2), com, Finding::Warning, "Demo.Appender.COM", C::None},
+      {"suspect.com", AddSuspiciousTail(com), com, Finding::Suspicion, "Demo.Suspicious.Appender", C::None},
+      {"trusted.com", AddTrustedTail(com), com, Finding::Clean, "Demo.KnownGood.Tool", C::None},
+      {"buried.com", BuryMarker(com), com, Finding::Redundant, "Demo.Buried.Marker", C::None},
   };
 }
 
@@ -173,6 +202,15 @@ const char* FindingText(Finding f) {
     case Finding::Suspicion: return "suspicion";
     case Finding::Clean: return "clean";
     case Finding::Redundant: return "redundant";
+  }
+  return "?";
+}
+
+const char* CureText(CureOutcome c) {
+  switch (c) {
+    case CureOutcome::Cured: return "cured";
+    case CureOutcome::Impossible: return "impossible";
+    case CureOutcome::None: return "none";
   }
   return "?";
 }

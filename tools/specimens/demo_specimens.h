@@ -23,12 +23,20 @@ enum class Finding {
   Redundant,  // found only by the redundant scan of the whole file
 };
 
+// What disinfecting a specimen gives.
+enum class CureOutcome {
+  Cured,       // the cure gives the clean original back byte for byte
+  Impossible,  // the record's cure answers "impossible": only deletion removes it
+  None,        // nothing is cured: the finding is a warning or suspicion, or lies outside every entry
+};
+
 struct Specimen {
   std::string file;   // file name in the specimen folder, e.g. "app_com.com"
   Bytes infected;     // the specimen
   Bytes clean;        // its clean original (empty for the test file, which has none)
   Finding finding;
   std::string name;   // the record name a scan reports
+  CureOutcome cure;
 };
 
 // Body sizes and the places inside them that a cure reads (the records' cure parameters).
@@ -38,6 +46,9 @@ constexpr uint32_t kAppenderExeBody = 80;   // saved first 24 header bytes at bo
 constexpr uint32_t kAppenderExeSaved = 32;
 constexpr uint32_t kAppenderExeSavedSize = 24;
 constexpr uint32_t kPrependerBody = 128;    // removed whole
+constexpr uint32_t kLongPrependerBody = 256;     // removed whole; keeps its own length at body + 40
+constexpr uint32_t kLongPrependerLengthAt = 40;
+constexpr uint32_t kOverwriterBody = 32;    // written over the program's first bytes: nothing to restore
 
 // The 68-byte anti-virus test file.
 Bytes EicarTestFile();
@@ -50,6 +61,8 @@ Bytes CleanExe();
 Bytes InfectAppenderCom(const Bytes& com, int variant);  // variant 1 the known one, 2 the modified one
 Bytes InfectAppenderExe(const Bytes& exe);
 Bytes InfectPrependerCom(const Bytes& com);
+Bytes InfectLongPrependerCom(const Bytes& com);  // cured by a record procedure that calls the standard cure
+Bytes OverwriteCom(const Bytes& com);            // destroys the start of the program: cannot be cured
 Bytes AddSuspiciousTail(const Bytes& com);   // an unknown appender the code analyser flags
 Bytes AddTrustedTail(const Bytes& com);      // the same shape, carrying the known-good mark
 Bytes BuryMarker(const Bytes& com);          // a marker deep inside, reachable by no entry
@@ -59,5 +72,7 @@ std::vector<Specimen> AllSpecimens();
 
 // Text of a finding as the manifest writes it: "infected", "warning", "suspicion", "clean", "redundant".
 const char* FindingText(Finding f);
+// Text of a cure outcome as the manifest writes it: "cured", "impossible", "none".
+const char* CureText(CureOutcome c);
 
 }  // namespace zorspec

@@ -1,0 +1,118 @@
+// The copy of a file taken before its cure, and putting it back: through the platform's file functions,
+// in 32 KB pieces, so a cure of any size needs no more memory than one piece.
+#include "engine/cure_guard.h"
+
+#include <cassert>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/file_access.h"
+
+namespace {
+
+constexpr uint32_t PIECE = 32768;
+constexpr unsigned NAME_TRIES = 64;  // names tried before the folder counts as refusing new files
+
+// Copies the whole of one open file into another, from the start of both. Returns: true when every byte
+// arrived and *length holds the count.
+bool CopyAll(FileHandle* from, FileHandle* to, uint32_t* length) {
+  std::vector<uint8_t> piece(PIECE);
+  uint32_t total = 0;
+  if (FileSeek(from, 0, nullptr, SEEK_FROM_BEGIN) != 0 || FileSeek(to, 0, nullptr, SEEK_FROM_BEGIN) != 0)
+    return false;
+  for (;;) {
+    uint32_t got = 0, put = 0;
+    if (!FileRead(from, piece.data(), PIECE, &got, nullptr)) return false;
+    if (got == 0) break;
+    if (!FileWrite(to, piece.data(), got, &put, nullptr) || put != got) return false;
+    total += got;
+  }
+  *length = total;
+  return true;
+}
+
+// The folder part of a DOS path, with its final separator ("" for a bare name).
+size_t FolderLength(const char* path) {
+  size_t n = std::strlen(path);
+  while (n > 0 && path[n - 1] != '\\' && path[n - 1] != '/' && path[n - 1] != ':') --n;
+  return n;
+}
+
+// Makes a new file next to the original. Returns: the handle with guard.backup set, or INVALID_FILE_HANDLE.
+FileHandle* CreateBackup(CureGuard& guard) {
+  static unsigned next = 0;
+  size_t folder = FolderLength(guard.original);
+  if (folder + 13 >= CureGuard::PATH_SIZE) return INVALID_FILE_HANDLE;
+  for (unsigned i = 0; i < NAME_TRIES; ++i) {
+    std::memcpy(guard.backup, guard.original, folder);
+    std::snprintf(guard.backup + folder, CureGuard::PATH_SIZE - folder, "QEB%05u.TMP", (next++ + i * 7919) % 100000);
+    // CREATE_NEW_FILE never replaces a file of the user's that happens to have the name.
+    FileHandle* h = FileCreate(guard.backup, ACCESS_READ | ACCESS_WRITE, 0, nullptr, CREATE_NEW_FILE, 0, nullptr);
+    if (h != INVALID_FILE_HANDLE) return h;
+    if (FileGetAttributes(guard.backup) == 0) break;  // not a name clash: the folder refuses new files
+  }
+  guard.backup[0] = '\0';
+  return INVALID_FILE_HANDLE;
+}
+
+void RemoveBackup(CureGuard& guard) {
+  if (guard.backup[0] && FileDelete(guard.backup)) guard.backup[0] = '\0';
+}
+
+// Writes the copy back over the original and cuts it at the original length. Returns: true on success.
+bool RewriteOriginal(const CureGuard& guard) {
+  FileHandle* from = FileCreate(guard.backup, ACCESS_READ, SHARE_READ, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
+  if (from == INVALID_FILE_HANDLE) return false;
+  FileHandle* to = FileCreate(guard.original, ACCESS_READ | ACCESS_WRITE, 0, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
+  bool ok = false;
+  if (to != INVALID_FILE_HANDLE) {
+    uint32_t length = 0;
+    ok = CopyAll(from, to, &length) && length == guard.length &&
+         FileSeek(to, static_cast<int32_t>(length), nullptr, SEEK_FROM_BEGIN) == length && FileSetEnd(to);
+    if (!FileClose(to)) ok = false;
+  }
+  FileClose(from);
+  return ok;
+}
+
+}  // namespace
+
+int CureGuardBegin(CureGuard& guard, const char* path) {
+  assert(path && "a cure always names its file");
+  guard = CureGuard{};
+  size_t n = std::strlen(path);
+  if (n >= CureGuard::PATH_SIZE) return GUARD_NO_FOLDER;
+  std::memcpy(guard.original, path, n + 1);
+  FileHandle* to = CreateBackup(guard);
+  if (to == INVALID_FILE_HANDLE) return GUARD_NO_FOLDER;
+  FileHandle* from = FileCreate(path, ACCESS_READ, SHARE_READ_WRITE, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
+  bool ok = from != INVALID_FILE_HANDLE && CopyAll(from, to, &guard.length);
+  if (from != INVALID_FILE_HANDLE) FileClose(from);
+  if (!FileClose(to)) ok = false;
+  if (!ok) {
+    FileDelete(guard.backup);
+    guard.backup[0] = '\0';
+    return GUARD_NO_COPY;
+  }
+  return GUARD_READY;
+}
+
+int CureGuardRestore(CureGuard& guard) {
+  if (!guard.backup[0]) return 0;
+  if (RewriteOriginal(guard)) {
+    RemoveBackup(guard);
+    return 1;
+  }
+  // The file cannot take the bytes back (a failing disk, no room to grow it again): a rename needs no
+  // room, so the copy takes the file's place.
+  uint32_t attributes = FileGetAttributes(guard.original);
+  if (FileDelete(guard.original) && FileMove(guard.backup, guard.original)) {
+    if (attributes) FileSetAttributes(guard.original, attributes);
+    guard.backup[0] = '\0';
+    return 1;
+  }
+  return 0;
+}
+
+void CureGuardDrop(CureGuard& guard) { RemoveBackup(guard); }
