@@ -144,20 +144,24 @@ bool ScanListFile() {
     pos = text.find_first_not_of("\r\n", end);
     if (pos == std::string::npos) pos = text.size();
     if (line.empty()) continue;
-    FindData found;
     uint32_t fileSize = 0;
     bool isFolder = FolderExists(line.c_str());
-    if (!isFolder && FindFirst(line.c_str(), 0x37, found)) {
-      fileSize = found.size;
-      isFolder = (found.attributes & ATTR_DIRECTORY) != 0;
+    if (!isFolder) {
+      // Only a started search may be closed: the record of a skipped one holds stack garbage.
+      FindData found;
+      if (FindFirst(line.c_str(), 0x37, found)) {
+        fileSize = found.size;
+        isFolder = (found.attributes & ATTR_DIRECTORY) != 0;
+      }
+      FindClose(found);
     }
-    FindClose(found);
     if (isFolder) continue;
     line = Upper(line);
     if (line.size() >= OBJECT_NAME_SIZE) continue;  // the engine cannot name it
     ScanFile(line.c_str(), fileSize, mode);
   }
-  if (gRun.options.DeleteListAfterScan) FileDelete(gRun.options.ListFile.c_str());
+  // A cancelled scan keeps the list: it still names the files that were not scanned.
+  if (gRun.options.DeleteListAfterScan && gRun.ScanActive) FileDelete(gRun.options.ListFile.c_str());
   loc->FileMask = savedMask;
   return gRun.ScanActive != 0;
 }

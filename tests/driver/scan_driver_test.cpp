@@ -44,6 +44,43 @@ TEST_F(ScanAllTest, ListFileDeletedAfterScanWhenAsked) {
   EXPECT_FALSE(FileExists("C:\\list.txt"));
 }
 
+// Fills the stack below the caller with a pattern, so that a record the driver forgets to
+// initialise holds garbage rather than a lucky zero.
+__attribute__((noinline)) void PaintStack() {
+  volatile unsigned char area[64 * 1024];
+  for (size_t i = 0; i < sizeof area; ++i) area[i] = 0xA5;
+}
+
+TEST_F(ScanAllTest, ListFileLinesNamingFoldersAreSkippedWhereverTheyStand) {
+  Make("work/one.com");
+  MakeDir("work/sub");
+  Make("list.txt", "C:\\work\\sub\r\nC:\\work\r\nC:\\work\\one.com\r\nC:\\work\\sub\r\n");
+  gRun.options.ListFile = "C:\\list.txt";
+  PaintStack();
+  ScanAll();
+  EXPECT_EQ(ScannedNames(), (Names{"C:\\WORK\\ONE.COM"}));
+}
+
+int CancelAtFirstObject(int code, void* arg) {
+  if (code == EV_OBJECT_BEGIN) {
+    ScannedNames().push_back(static_cast<ScanObject*>(arg)->Object_Name);
+    gRun.ScanActive = 0;  // as Esc and "Y" do
+  }
+  return 0;
+}
+
+TEST_F(ScanAllTest, CancelledListScanKeepsTheListFile) {
+  Make("a.com");
+  Make("b.com");
+  Make("list.txt", "C:\\a.com\r\nC:\\b.com\r\n");
+  gRun.options.ListFile = "C:\\list.txt";
+  gRun.options.DeleteListAfterScan = 1;
+  SetEngineEventFunction(CancelAtFirstObject);
+  ScanAll();
+  EXPECT_EQ(ScannedNames(), (Names{"C:\\A.COM"}));
+  EXPECT_TRUE(FileExists("C:\\list.txt"));  // the files not yet scanned are still named in it
+}
+
 TEST_F(ScanAllTest, MaskPartOfAMissingPathBecomesTheUserMask) {
   Make("GAMES/doom.com");
   Make("GAMES/readme.txt");
