@@ -37,8 +37,16 @@ bool IsDotEntry(const char* name) {
 // The engine names an object in a 512-byte field; a longer path could not be opened by it.
 bool FitsObjectName(const std::string& path) { return path.size() < OBJECT_NAME_SIZE; }
 
+// A copy folder without a drive (the defaults when no profile completed them) receives its copies
+// below the program's folder; compared as written it would match nothing, and the walk would scan
+// the copies again.
 bool CopyFolderContains(const ActionWith& copy, const std::string& folder) {
-  return !copy.Folder.empty() && PathHasPrefix(folder, copy.Folder) == 0;
+  if (copy.Folder.empty()) return false;
+  std::string where = copy.Folder;
+  if ((where.size() < 2 || where[1] != ':') && !ProgramDir.empty()) {
+    where = ProgramDir + (ProgramDir.back() == '\\' ? "" : "\\") + where;
+  }
+  return PathHasPrefix(folder, where) == 0;
 }
 
 }  // namespace

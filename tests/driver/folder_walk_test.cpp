@@ -80,6 +80,26 @@ TEST_F(WalkTest, CopyFoldersAndExcludedEntriesSkipTheirSubtrees) {
   EXPECT_EQ(ScannedNames(), (Names{"C:\\A\\.hidden", "C:\\A\\f1", "C:\\A\\m\\g1", "C:\\A\\z1"}));
 }
 
+TEST_F(WalkTest, RelativeCopyFoldersAreTheOnesBelowTheProgramFolder) {
+  // Without a profile the copy folders keep their relative defaults; the copies still go below the
+  // program's folder, so that is the folder the walk must leave out.
+  const std::string savedProgramDir = ProgramDir;
+  ProgramDir = "C:\\A\\";
+  ActionWith* const copies[] = {&gSettings.Infected, &gSettings.Suspicious, &gSettings.Corrupted};
+  for (ActionWith* copy : copies) {
+    for (ActionWith* other : copies) other->Folder = "Elsewhere";
+    copy->Folder = "m";
+    ScannedNames().clear();
+    WalkFolder("C:\\A", BuildMode());
+    EXPECT_EQ(ScannedNames(), (Names{"C:\\A\\.hidden", "C:\\A\\f1", "C:\\A\\z1"}));
+  }
+  ProgramDir = "";  // no program folder: a relative folder names nothing on the drive
+  ScannedNames().clear();
+  WalkFolder("C:\\A", BuildMode());
+  EXPECT_EQ(ScannedNames().size(), 5u);
+  ProgramDir = savedProgramDir;
+}
+
 TEST_F(WalkTest, EmptyFolderCountsOnce) {
   MakeDir("E");
   WalkFolder("C:\\E", BuildMode());
