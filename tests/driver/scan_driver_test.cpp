@@ -2,6 +2,8 @@
 // deselection of entries and the verdict rules.
 #include <gtest/gtest.h>
 
+#include "platform/terminal.h"
+#include "scanner/console_output.h"
 #include "scanner/scan_driver.h"
 #include "tests/driver/driver_fixture.h"
 
@@ -146,6 +148,101 @@ TEST_F(ScanAllTest, ConfirmedWithSkipDialogs) {
   AddEntry(gSettings.Locations, "C:\\", ENTRY_SELECTED);
   ScanAll();
   EXPECT_EQ(ScannedNames(), (Names{"C:\\x.com"}));
+}
+
+// Keys for the prompts and what they wrote; the input ends after the keys.
+struct PromptTerminal {
+  static std::string& Keys() { static std::string keys; return keys; }
+  static std::string& Written() { static std::string text; return text; }
+  static int Write(const char* data, uint32_t size) {
+    Written().append(data, size);
+    return 1;
+  }
+  static int Read(uint8_t* byte) {
+    if (Keys().empty()) return 0;
+    *byte = static_cast<uint8_t>(Keys()[0]);
+    Keys().erase(0, 1);
+    return 1;
+  }
+  static int Ready() { return 1; }
+  static void Install(const std::string& keys) {
+    Keys() = keys;
+    Written().clear();
+    TerminalSinks sinks{};
+    sinks.writeOut = Write;
+    sinks.writeScreen = Write;
+    sinks.readByte = Read;
+    sinks.byteReady = Ready;
+    TerminalSetSinks(&sinks);
+    ConsoleOutputReset();
+  }
+  static int Prompts() {
+    int count = 0;
+    for (size_t at = Written().find("Insert next floppy disk..."); at != std::string::npos;
+         at = Written().find("Insert next floppy disk...", at + 1))
+      ++count;
+    return count;
+  }
+};
+
+class FloppyTest : public ScanAllTest {
+ protected:
+  void TearDown() override {
+    TerminalSetSinks(nullptr);
+    ScanAllTest::TearDown();
+  }
+  // A: stands for the host folder "floppy" below the root, which may or may not exist.
+  void MapFloppy() { ASSERT_TRUE(DrivesMap('A', (root_ + "/floppy").c_str(), nullptr)); }
+};
+
+TEST_F(FloppyTest, MissingDisketteIsAskedForOnlyWhenRemovableDrivesAreScanned) {
+  struct Case { uint8_t scanRemovable; uint8_t allLocalDisks; const char* keys; int prompts; };
+  const Case cases[] = {
+      {1, 0, "", 1},      // Cancel (the input has ended): A: is skipped
+      {1, 0, "\r", 2},    // Enter tries again; still no diskette, then Cancel
+      {0, 0, "\r", 0},    // removable drives are not scanned: no question
+      {1, 1, "\r", 0},    // "*" never waits for a diskette
+  };
+  MapFloppy();
+  for (const Case& c : cases) {
+    PromptTerminal::Install(c.keys);
+    gSettings.ScanRemovable = c.scanRemovable;
+    gRun.options.AllLocalDisks = c.allLocalDisks;
+    AddEntry(gSettings.Locations, "A:", ENTRY_SELECTED);
+    ScanAll();
+    EXPECT_EQ(PromptTerminal::Prompts(), c.prompts) << c.keys;
+    EXPECT_TRUE(ScannedNames().empty());
+    EXPECT_EQ(StatTotal(SLOT_FOLDERS), 0u);
+  }
+}
+
+TEST_F(FloppyTest, OkAfterAFloppyScansTheNextDiskette) {
+  struct Case { uint8_t nextDiskPrompt; uint8_t allLocalDisks; const char* keys; size_t passes; int prompts; };
+  const Case cases[] = {
+      {1, 0, "\r", 2, 2},  // Ok: a second pass, then Cancel
+      {1, 0, "", 1, 1},    // Cancel ends the entry
+      {0, 0, "\r", 1, 0},  // /1: one diskette only
+      {1, 1, "\r", 1, 0},  // "*": no question
+  };
+  Make("floppy/x.com");
+  MapFloppy();
+  gSettings.Locations->Sectors = 1;  // every pass reads the diskette's boot sector first
+  for (const Case& c : cases) {
+    PromptTerminal::Install(c.keys);
+    ScannedNames().clear();
+    gSettings.NextDiskPrompt = c.nextDiskPrompt;
+    gRun.options.AllLocalDisks = c.allLocalDisks;
+    AddEntry(gSettings.Locations, "A:", ENTRY_SELECTED);
+    ScanAll();
+    Names expected;
+    for (size_t pass = 0; pass < c.passes; ++pass) {
+      expected.push_back("Boot sector of drive A:\\");
+      expected.push_back("A:\\x.com");
+    }
+    EXPECT_EQ(ScannedNames(), expected) << c.keys;
+    EXPECT_EQ(StatTotal(SLOT_FOLDERS), c.passes);
+    EXPECT_EQ(PromptTerminal::Prompts(), c.prompts);
+  }
 }
 
 TEST(Verdict, LaterRulesOverrideEarlierOnes) {
