@@ -16,11 +16,22 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
   return !in.bad();
 }
 
-bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
+namespace {
+
+// Writes through a temporary file; a secret one is narrowed to its owner before any byte is written.
+bool WriteThroughTemporary(const std::string& path, const std::vector<uint8_t>& data, bool secret) {
+  namespace fs = std::filesystem;
   std::string temp = path + ".signing";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
+    std::error_code narrowed;
+    if (secret) fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, narrowed);
+    if (narrowed) {
+      out.close();
+      std::remove(temp.c_str());
+      return false;
+    }
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
     out.flush();
     if (!out) {
@@ -29,15 +40,25 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
     }
   }
   // The replacement keeps the old file's permissions: a signed executable must stay executable.
+  // A private key never takes the looser permissions of a file it replaces.
   std::error_code ec;
-  auto old = std::filesystem::status(path, ec);
-  if (!ec && std::filesystem::exists(old))
-    std::filesystem::permissions(temp, old.permissions(), std::filesystem::perm_options::replace, ec);
+  auto old = fs::status(path, ec);
+  if (!secret && !ec && fs::exists(old)) fs::permissions(temp, old.permissions(), fs::perm_options::replace, ec);
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
     std::remove(temp.c_str());
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data) {
+  return WriteThroughTemporary(path, data, false);
+}
+
+bool WriteSecretFile(const std::string& path, const std::vector<uint8_t>& data) {
+  return WriteThroughTemporary(path, data, true);
 }
 
 RandomSource SystemRandom() {

@@ -14,6 +14,9 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out);
 // Writes through a temporary file renamed over the target, so an interrupted run leaves the old file.
 // Returns false when the file cannot be written.
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
+// The same for a private key: the file is readable and writable by its owner only, whatever the
+// umask, and its bytes are written only after the permissions are narrowed.
+bool WriteSecretFile(const std::string& path, const std::vector<uint8_t>& data);
 // Randomness from the system's random device.
 RandomSource SystemRandom();
 

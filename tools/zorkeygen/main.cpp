@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     std::string text = FormatKeyFile(key);
-    if (!WriteWholeFile(out, std::vector<uint8_t>(text.begin(), text.end()))) {
+    if (!WriteSecretFile(out, std::vector<uint8_t>(text.begin(), text.end()))) {
       std::fprintf(stderr, "zorkeygen: %s: cannot write the key file\n", out.c_str());
       return 1;
     }
