@@ -37,10 +37,15 @@ int ReadAll(const char* path, std::vector<uint8_t>* out) {
 
 int ReadVendorKeyFile(const char* path, const uint8_t* trustedKey, std::vector<std::vector<uint8_t>>* keys) {
   keys->clear();
-  int rc = trustedKey ? VerifyFileSignature(path, 0, &trustedKey, 1, 0) : VerifyFileSignature(path, 1, nullptr, 0, 0);
-  if (rc != SIG_OK) return rc;
+  if (!path || !*path) return SIG_BAD_PATH;
+  // The file is read once and the keys are taken from the very bytes that were verified: checking
+  // the file and then reading it again would accept whatever replaced it in between.
   std::vector<uint8_t> image;
-  if ((rc = ReadAll(path, &image)) != 0) return rc;
+  int rc = ReadAll(path, &image);
+  if (rc != 0) return rc;
+  rc = trustedKey ? zorsig::VerifySignedBuffer(image.data(), image.size(), 0, &trustedKey, 1, 0)
+                  : zorsig::VerifySignedBuffer(image.data(), image.size(), 1, nullptr, 0, 0);
+  if (rc != SIG_OK) return rc;
   size_t content = zorsig::SignedContentLength(image.data(), image.size());
   if (content < sizeof kVendorMagic + 2 || std::memcmp(image.data(), kVendorMagic, sizeof kVendorMagic) != 0)
     return SIG_BAD_KEY;

@@ -7,12 +7,31 @@
 #include <string>
 #include <vector>
 
+#include "platform/host_calls.h"
 #include "platform/signature.h"
 #include "tools/signing/signing_keys.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A file that another process replaces after it was first opened: the open call of the platform
+// swaps in other bytes from the second open of that host path on.
+struct SwapAfterFirstOpen {
+  static std::string hostPath;
+  static std::vector<uint8_t> replacement;
+  static int opens;
+  static int Open(const char* path, int flags, mode_t mode) {
+    if (hostPath == path && opens++ == 1) {
+      std::ofstream(hostPath, std::ios::binary | std::ios::trunc)
+          .write(reinterpret_cast<const char*>(replacement.data()), replacement.size());
+    }
+    return HostCallDefaults().open(path, flags, mode);
+  }
+};
+std::string SwapAfterFirstOpen::hostPath;
+std::vector<uint8_t> SwapAfterFirstOpen::replacement;
+int SwapAfterFirstOpen::opens = 0;
 
 class SignedFiles : public ::testing::Test {
  protected:
@@ -94,6 +113,29 @@ TEST_F(SignedFiles, VendorKeyFilesGiveTheirKeysOnlyWhenTrusted) {
   ASSERT_TRUE(zorsign::SignImage(truncated, key_, random_, &error));
   EXPECT_EQ(ReadVendorKeyFile(Write("SHORT.VND", truncated).c_str(), key_.publicRecord.data(), &keys), SIG_BAD_KEY);
   EXPECT_TRUE(keys.empty());
+}
+
+// The keys come from the bytes that were verified, not from a file put in place after the check.
+TEST_F(SignedFiles, VendorKeysComeFromTheBytesThatWereVerified) {
+  zorsign::KeyPair vendor, intruder;
+  std::string error;
+  ASSERT_TRUE(zorsign::GenerateKeyPair("ZOR-vendor-key-two for the swapped file test", random_, &vendor, &error));
+  ASSERT_TRUE(zorsign::GenerateKeyPair("ZOR-intruder-key that nobody has signed", random_, &intruder, &error));
+  std::vector<uint8_t> genuine = zorsign::BuildVendorKeyFile({vendor.publicRecord});
+  ASSERT_TRUE(zorsign::SignImage(genuine, key_, random_, &error));
+  std::string path = Write("SWAP.VND", genuine);
+  SwapAfterFirstOpen::hostPath = (dir_ / "SWAP.VND").string();
+  SwapAfterFirstOpen::replacement = zorsign::BuildVendorKeyFile({intruder.publicRecord});
+  SwapAfterFirstOpen::opens = 0;
+  std::vector<std::vector<uint8_t>> keys;
+  int rc;
+  {
+    ScopedHostCall<decltype(HostCalls::open)> swap(&HostCalls::open, &SwapAfterFirstOpen::Open);
+    rc = ReadVendorKeyFile(path.c_str(), key_.publicRecord.data(), &keys);
+  }
+  EXPECT_EQ(rc, SIG_OK);
+  ASSERT_EQ(keys.size(), 1u);
+  EXPECT_EQ(keys[0], vendor.publicRecord);
 }
 
 }  // namespace
