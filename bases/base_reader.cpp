@@ -34,6 +34,7 @@ class BaseLoad {
   void ListNames();
   void NamesToPointers();
   void FillRedundantBuckets();
+  void ForgetRecordCounts();
   void NoteDate(const BaseHeader& header);
   void Finish();
   void Progress() { host_.Event(EV_LOAD_PROGRESS, &stats_); }
@@ -84,6 +85,7 @@ uint32_t BaseLoad::Run(int* status) {
   if (result != kLayoutOk && result != kLayoutEmpty) {
     host_.Event(EV_BAD_BASE, const_cast<char*>(path_.c_str()));
   }
+  if (result != kLayoutOk) ForgetRecordCounts();
   Finish();
   if (status) *status = result;
   if (result != kLayoutOk) return 0;  // a partly read base is dropped whole
@@ -246,6 +248,15 @@ void BaseLoad::FillRedundantBuckets() {
   for (uint32_t i = 0; i < base_->recordCounts[kTypeFile]; ++i) {
     const FileRecord* record = base_->Record<FileRecord>(kTypeFile, i);
     if (IsRedundantCandidate(*record)) host_.AddRedundantRecord(RedundantBucket(*record), record, base_);
+  }
+}
+
+// A dropped base takes its records out of the statistics again: "Known records" would otherwise
+// count records the engine does not have.
+void BaseLoad::ForgetRecordCounts() {
+  for (int type = 0; type < kRecordTypeCount; ++type) {
+    stats_.Records -= base_->recordCounts[type];
+    stats_.PerType[type] -= base_->recordCounts[type];
   }
 }
 

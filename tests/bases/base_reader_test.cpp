@@ -370,6 +370,9 @@ TEST(BaseReader, MalformedBasesAreDroppedWithBadBase) {
     EXPECT_EQ(r.status, c.expected) << c.what << ": " << LayoutStatusText(r.status);
     EXPECT_EQ(host.Count(EV_BAD_BASE), 1) << c.what;
     EXPECT_TRUE(host.buckets.empty()) << c.what;
+    // Records of a dropped base are not known records, whatever blocks were read before the fault.
+    EXPECT_EQ(host.stats.Records, 0u) << c.what;
+    for (int t = 0; t < kRecordTypeCount; ++t) EXPECT_EQ(host.stats.PerType[t], 0u) << c.what << " type " << t;
     EXPECT_EQ(host.events.back(), EV_LOAD_DONE) << c.what;
     FreeBase(r.base, host);
     EXPECT_EQ(host.liveModules, 0) << c.what;
