@@ -147,7 +147,11 @@ uint32_t SeekDescriptor(int fd, int32_t distance, uint32_t method, bool& needsWr
       needsWrite = true;
       return FILE_SEEK_FAILED;
     }
-    if (!ExtendWithZeros(fd, size, static_cast<uint64_t>(target))) return FILE_SEEK_FAILED;
+    if (!ExtendWithZeros(fd, size, static_cast<uint64_t>(target))) {
+      // A failed seek leaves the position where it was; the next read must not start at the old end.
+      HostCallTable().lseek(fd, current, SEEK_SET);
+      return FILE_SEEK_FAILED;
+    }
   }
   if (HostCallTable().lseek(fd, static_cast<off_t>(target), SEEK_SET) < 0) return FILE_SEEK_FAILED;
   return static_cast<uint32_t>(target);
@@ -239,9 +243,11 @@ int DosOpen(const char* path, uint32_t access, uint32_t /*shareMode*/, uint32_t 
   if (!ok || path == nullptr || !DosToHost(path, host)) return -1;
   struct stat st {};
   bool exists = HostCallTable().stat(host.c_str(), &st) == 0;
-  // DOS refuses folders, and writing to a read-only file even when the host user could.
+  // DOS refuses folders, and writing to or truncating a read-only file even when the host user could
+  // (root may; a read-access "create always" would otherwise empty a read-only file).
   if (exists && S_ISDIR(st.st_mode)) return -1;
-  if (exists && (flags & O_ACCMODE) != O_RDONLY && (st.st_mode & S_IWUSR) == 0) return -1;
+  bool changes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
+  if (exists && changes && (st.st_mode & S_IWUSR) == 0) return -1;
   int fd = HostCallTable().open(host.c_str(), flags, 0666);
   if (fd < 0) {
     if (errno == EMFILE) PlatformMessage("Error file open (too many open files)\r\n");
@@ -375,7 +381,7 @@ uint32_t FileSize(FileHandle* h, uint32_t* high) {
 int FileClose(FileHandle* h) {
   if (!Valid(h)) return 0;
   if (h->memFile != nullptr) {
-    --h->memFile->openCount;
+    MemoryFileClose(h->memFile);
   } else if (ClosedMode(h)) {
     MemFree(h->path);
   } else if (h->dosHandle >= 0 && !DosClose(h->dosHandle)) {

@@ -18,12 +18,21 @@ MemoryFile* gHead = nullptr;
 MemoryFile* gTail = nullptr;
 
 void FreeMemoryFile(MemoryFile* file) {
+  assert(file->openCount <= 0);
   if (file->pages != nullptr) {
     for (unsigned char* page : *file->pages) std::free(page);
     delete file->pages;
   }
   MemFree(file->name);
   MemFree(file);
+}
+
+// Takes a file out of the registry's storage: freed now, or, while handles are open on it, when the
+// last of them closes (freeing it now would leave those handles reading and writing freed pages).
+void DropMemoryFile(MemoryFile* file) {
+  file->next = nullptr;
+  if (file->openCount > 0) file->detached = 1;
+  else FreeMemoryFile(file);
 }
 
 // Adds pages until the capacity reaches at least `needed` bytes. False when memory is short.
@@ -51,10 +60,13 @@ void ForEachPagePiece(MemoryFile* file, uint32_t position, uint32_t length, Copy
   }
 }
 
-// The memory-file size limit in bytes, or 0 for none.
-uint64_t SizeLimit() {
+// The memory-file size limit in bytes; false for none (MemFilesMaxSize -1, or any other negative
+// value, which no limit could honour). A limit of 0 KB is a limit: no file grows beyond its first page.
+bool SizeLimit(uint64_t& limit) {
   int32_t kb = GetPlatformFileOptions().memFilesMaxSize;
-  return kb < 0 ? 0 : static_cast<uint64_t>(kb) * 1024;
+  if (kb < 0) return false;
+  limit = static_cast<uint64_t>(kb) * 1024;
+  return true;
 }
 
 }  // namespace
@@ -72,6 +84,7 @@ MemoryFile* AddMemoryFile(const char* name) {
   file->capacity = file->size = file->created = 0;
   file->openCount = 0;
   file->next = nullptr;
+  file->detached = 0;
   if (gTail != nullptr) gTail->next = file; else gHead = file;
   gTail = file;
   return file;
@@ -81,7 +94,7 @@ void ClearMemoryFiles() {
   MemoryFile* file = gHead;
   while (file != nullptr) {
     MemoryFile* next = file->next;
-    FreeMemoryFile(file);
+    DropMemoryFile(file);
     file = next;
   }
   gHead = gTail = nullptr;
@@ -106,7 +119,7 @@ int RemoveMemoryFiles(const char* name) {
     if (std::strcmp(file->name, name) == 0) {
       if (previous != nullptr) previous->next = next; else gHead = next;
       if (gTail == file) gTail = previous;
-      FreeMemoryFile(file);
+      DropMemoryFile(file);
       ++removed;
     } else {
       previous = file;
@@ -123,6 +136,11 @@ bool MemoryFileOpen(MemoryFile* file) {
   }
   ++file->openCount;
   return true;
+}
+
+void MemoryFileClose(MemoryFile* file) {
+  --file->openCount;
+  if (file->detached && file->openCount <= 0) FreeMemoryFile(file);
 }
 
 int MemoryFileRead(MemoryFile* file, uint32_t& position, void* buffer, uint32_t length, uint32_t* count) {
@@ -145,8 +163,8 @@ int MemoryFileWrite(MemoryFile* file, uint32_t& position, const void* buffer, ui
   uint64_t end = static_cast<uint64_t>(position) + length;
   if (end > 0xFFFFFFFFu) return 0;  // a memory file stays below 4 GB like every DOS file
   if (end > file->capacity) {
-    uint64_t limit = SizeLimit();
-    if (limit != 0 && limit < end) return 0;
+    uint64_t limit = 0;
+    if (SizeLimit(limit) && limit < end) return 0;
     if (!AddPages(file, static_cast<uint32_t>((end - file->capacity) / MEMORY_FILE_PAGE_SIZE) + 1)) return 0;
   }
   const auto* in = static_cast<const unsigned char*>(buffer);
@@ -168,8 +186,8 @@ uint32_t MemoryFileSeek(MemoryFile* file, uint32_t& position, int32_t distance, 
     default: return file->size;
   }
   if (target < 0) return FILE_SEEK_FAILED;  // before the start: nothing moves
-  uint64_t limit = SizeLimit();
-  if (limit != 0 && static_cast<uint64_t>(target) > limit) return static_cast<uint32_t>(limit);
+  uint64_t limit = 0;
+  if (SizeLimit(limit) && static_cast<uint64_t>(target) > limit) return static_cast<uint32_t>(limit);
   if (target > 0xFFFFFFFFll) return FILE_SEEK_FAILED;
   if (static_cast<uint64_t>(target) > file->size) {
     // Fill the gap from the old end with "0" characters, exactly up to the target.

@@ -15,16 +15,21 @@ struct MemoryFile {
   uint32_t created;                   // 1 when TempFileName registered it
   int32_t openCount;                  // handles open on it
   MemoryFile* next;                   // registry order = creation order
+  uint32_t detached;                  // 1 once deleted or cleared while handles were still open on it:
+                                      // out of the registry, freed by the last close (a handle must
+                                      // never point at freed pages)
 };
 
 // Registers an empty memory file under a name. Returns null when the name is already registered or
 // memory is short.
 MemoryFile* AddMemoryFile(const char* name);
-// Frees every registered memory file with all its pages and empties the registry.
+// Frees every registered memory file with all its pages and empties the registry (files with open
+// handles leave the registry at once and are freed when their last handle closes).
 void ClearMemoryFiles();
 // The registered memory file with exactly this name, or null.
 MemoryFile* FindMemoryFile(const char* name);
 // True while at least one memory file is registered.
 bool AnyMemoryFiles();
-// Removes every memory file with exactly this name; returns how many were removed.
+// Removes every memory file with exactly this name; returns how many were removed. A file with open
+// handles leaves the registry at once; its storage goes with the last close.
 int RemoveMemoryFiles(const char* name);

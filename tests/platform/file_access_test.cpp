@@ -211,6 +211,62 @@ TEST_F(FileAccess, InjectedWriteFaultsAreReportedAsFailure) {
   EXPECT_EQ(FileClose(h), 1);
 }
 
+ssize_t EveryWriteFails(int, const void*, size_t) {
+  errno = ENOSPC;
+  return -1;
+}
+
+// A seek that cannot grow the file (disk full) fails and leaves both the size and the position as they
+// were, on an open handle and on one in closed mode: the next read continues where the last one ended.
+TEST_F(FileAccess, FailedExtendingSeekKeepsThePosition) {
+  std::string content;
+  for (int k = 0; k < 100; ++k) content += static_cast<char>('a' + k % 26);
+  for (bool closedMode : {false, true}) {
+    WriteHostFile("grow.bin", content);
+    std::vector<FileHandle*> fillers;
+    if (closedMode) {
+      for (int i = 0; i < 20; ++i) {
+        WriteHostFile("fill" + std::to_string(i), "f");
+        fillers.push_back(OpenRead(("C:\\FILL" + std::to_string(i)).c_str()));
+      }
+    }
+    FileHandle* h = OpenReadWrite("C:\\GROW.BIN", OPEN_EXISTING_FILE);
+    ASSERT_NE(h, INVALID_FILE_HANDLE);
+    ASSERT_EQ(h->path != nullptr, closedMode);
+    EXPECT_EQ(ReadAll(h, 10), content.substr(0, 10)) << closedMode;
+    {
+      ScopedHostCall<WriteFn> full(&HostCalls::write, EveryWriteFails);
+      EXPECT_EQ(FileSeek(h, 300, nullptr, SEEK_FROM_BEGIN), FILE_SEEK_FAILED) << closedMode;
+      EXPECT_EQ(FileSeek(h, 20, nullptr, SEEK_FROM_END), FILE_SEEK_FAILED) << closedMode;
+    }
+    EXPECT_EQ(FileSize(h, nullptr), 100u) << closedMode;
+    EXPECT_EQ(ReadAll(h, 5), content.substr(10, 5)) << closedMode;
+    EXPECT_EQ(FileClose(h), 1);
+    for (FileHandle* f : fillers) FileClose(f);
+    EXPECT_EQ(ReadHostFile("grow.bin"), content);
+  }
+}
+
+// Opening a read-only file never empties it, whatever access is asked for: DOS refuses to create over
+// or truncate a read-only file, and the host's root user must not get round that.
+TEST_F(FileAccess, ReadOnlyFilesAreNeverTruncatedByAnOpen) {
+  struct { uint32_t access; uint32_t disposition; bool opens; } cases[] = {
+      {ACCESS_READ, CREATE_ALWAYS_FILE, false},          {ACCESS_READ, TRUNCATE_EXISTING_FILE, false},
+      {ACCESS_WRITE, CREATE_ALWAYS_FILE, false},         {ACCESS_WRITE, TRUNCATE_EXISTING_FILE, false},
+      {ACCESS_READ | ACCESS_WRITE, TRUNCATE_EXISTING_FILE, false},
+      {ACCESS_READ, OPEN_EXISTING_FILE, true},           {ACCESS_READ, OPEN_ALWAYS_FILE, true},
+  };
+  WriteHostFile("keep.txt", "precious");
+  ASSERT_EQ(FileSetAttributes("C:\\KEEP.TXT", ATTR_READONLY), 1);
+  for (const auto& c : cases) {
+    FileHandle* h = FileCreate("C:\\KEEP.TXT", c.access, SHARE_READ_WRITE, nullptr, c.disposition, 0, nullptr);
+    EXPECT_EQ(h != INVALID_FILE_HANDLE, c.opens) << std::hex << c.access << " " << c.disposition;
+    if (h != INVALID_FILE_HANDLE) FileClose(h);
+    EXPECT_EQ(ReadHostFile("keep.txt"), "precious") << std::hex << c.access << " " << c.disposition;
+  }
+  ASSERT_EQ(FileSetAttributes("C:\\KEEP.TXT", 0), 1);
+}
+
 TEST_F(FileAccess, TooManyOpenFilesIsTheOnlyOpenErrorShown) {
   WriteHostFile("x.txt", "x");
   using OpenFn = int (*)(const char*, int, mode_t);

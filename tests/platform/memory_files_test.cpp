@@ -9,6 +9,7 @@
 
 #include "platform/environment.h"
 #include "platform/file_access.h"
+#include "platform/heap.h"
 #include "platform/temp_files.h"
 #include "scratch_drive.h"
 
@@ -92,6 +93,69 @@ TEST_F(MemoryFiles, SizeLimitRefusesNewPagesAndStopsSeeks) {
   EXPECT_EQ(FileWrite(h, data.data(), 65536, &count, nullptr), 1);  // exactly the limit fits
   EXPECT_EQ(count, 65536u);
   FileClose(h);
+}
+
+// The size limit is tested whenever a write needs new pages, for every limit that is not -1: also for
+// 0 KB, which leaves a file its first page and nothing more.
+TEST_F(MemoryFiles, EveryLimitButMinusOneBoundsWritesThatNeedPages) {
+  struct { int32_t maxKb; uint32_t length; int result; } cases[] = {
+      {0, 100, 1},         {0, MEMORY_FILE_PAGE_SIZE, 1}, {0, MEMORY_FILE_PAGE_SIZE + 1, 0},
+      {1, MEMORY_FILE_PAGE_SIZE + 1, 0}, {64, 65536, 1},  {64, 65537, 0},
+      {-1, 200000, 1},
+  };
+  std::vector<char> data(200000, 'q');
+  for (const auto& c : cases) {
+    UseMemoryFiles(c.maxKb);
+    FileHandle* h = Create(NewTempName());
+    ASSERT_NE(h->memFile, nullptr);
+    uint32_t count = 7;
+    EXPECT_EQ(FileWrite(h, data.data(), c.length, &count, nullptr), c.result) << c.maxKb << " " << c.length;
+    EXPECT_EQ(count, c.result ? c.length : 0u) << c.maxKb << " " << c.length;
+    EXPECT_EQ(FileSize(h, nullptr), c.result ? c.length : 0u) << c.maxKb << " " << c.length;
+    FileClose(h);
+  }
+  UseMemoryFiles(0);
+  FileHandle* h = Create(NewTempName());
+  EXPECT_EQ(FileSeek(h, 10, nullptr, SEEK_FROM_BEGIN), 0u);  // beyond a 0 KB limit: the limit
+  EXPECT_EQ(FileSize(h, nullptr), 0u);
+  FileClose(h);
+}
+
+// A memory file deleted or cleared while a handle is still open on it leaves the registry at once,
+// but the handle keeps working on its data until it is closed; nothing it does reaches other files.
+TEST_F(MemoryFiles, HandlesOutliveTheDeletionOfTheirFile) {
+  UseMemoryFiles(-1);
+  std::vector<unsigned char> data(40 * 1024), back(40 * 1024);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<unsigned char>(i * 13 + 1);
+  for (bool clear : {false, true}) {
+    std::string path = NewTempName();
+    FileHandle* h = Create(path);
+    ASSERT_NE(h->memFile, nullptr);
+    uint32_t count = 0;
+    ASSERT_EQ(FileWrite(h, data.data(), static_cast<uint32_t>(data.size()), &count, nullptr), 1);
+    if (clear) ClearMemoryFiles();
+    else EXPECT_EQ(FileDelete(path.c_str()), 1);
+    EXPECT_EQ(FindMemoryFile(path.c_str()), nullptr) << clear;
+    EXPECT_FALSE(AnyMemoryFiles()) << clear;
+
+    // New files take the memory the deleted one would have given back.
+    std::string other = NewTempName();
+    FileHandle* o = Create(other);
+    ASSERT_NE(o->memFile, nullptr);
+    std::vector<unsigned char> noise(40 * 1024, 0xEE);
+    ASSERT_EQ(FileWrite(o, noise.data(), static_cast<uint32_t>(noise.size()), &count, nullptr), 1);
+
+    EXPECT_EQ(FileSeek(h, 0, nullptr, SEEK_FROM_BEGIN), 0u);
+    ASSERT_EQ(FileRead(h, back.data(), static_cast<uint32_t>(back.size()), &count, nullptr), 1);
+    EXPECT_EQ(count, back.size());
+    EXPECT_EQ(back, data) << clear;
+    EXPECT_EQ(FileWrite(h, "tail", 4, &count, nullptr), 1);
+    EXPECT_EQ(FileClose(h), 1);
+    EXPECT_EQ(FileSize(o, nullptr), noise.size()) << clear;
+    EXPECT_EQ(FileClose(o), 1);
+    EXPECT_TRUE(HeapCheck()) << clear;
+    EXPECT_EQ(FileDelete(other.c_str()), 1);
+  }
 }
 
 TEST_F(MemoryFiles, SeeksFillGapsWithZeroCharactersAndReadsStopAtTheEnd) {
