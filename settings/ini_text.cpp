@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "platform/file_access.h"
@@ -57,9 +58,15 @@ uint8_t LoadIniText(const char* path, IniText& text) {
   FileHandle* file = FileCreate(path, ACCESS_READ, SHARE_READ_WRITE, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
   if (file == INVALID_FILE_HANDLE) return READ_NOT_FOUND;
   uint32_t length = FileSize(file, nullptr);
+  // On i386 a file of 2 GB or more cannot be held (and length + 1 wraps for 4 GB - 1): an
+  // unchecked size would throw past the caller or read into a buffer smaller than the file.
+  if (static_cast<uint64_t>(length) + 1 > text.buffer.max_size()) {
+    FileClose(file);
+    return READ_NO_MEMORY;
+  }
   try {
     text.buffer.assign(static_cast<size_t>(length) + 1, 0);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     FileClose(file);
     return READ_NO_MEMORY;
   }

@@ -2,6 +2,7 @@
 // locations into [Object] blocks, and the replace-by-rename write that never leaves half a profile.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <new>
 
 #include "platform/file_access.h"
@@ -125,9 +126,11 @@ void WriteGlobalKeys(ProfileText& text) {
 // Returns READ_OK, READ_NO_MEMORY, READ_ERROR.
 uint8_t ReadWholeFile(FileHandle* file, std::string& out) {
   uint32_t length = FileSize(file, nullptr);
+  // A size beyond what a string holds (i386) must be refused, not thrown past the caller.
+  if (length > out.max_size()) return READ_NO_MEMORY;
   try {
     out.assign(length, '\0');
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return READ_NO_MEMORY;
   }
   uint32_t got = 0;

@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "platform/dos_paths.h"
+#include "platform/host_calls.h"
 #include "settings/ini_text.h"
+#include "settings/profile.h"
+#include "settings/program_ini.h"
 #include "settings_fixture.h"
 
 namespace {
@@ -200,6 +203,41 @@ TEST_F(IniFileTest, ConfigPathTriesNameThenProgramDirThenStartFolder) {
       {"/x/y/only.prf", ".prf", "C:\\START\\only.prf"},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolveConfigPath(c.name, c.ext), c.path) << c.name;
+}
+
+// Regular files claim 2.5 GB: more than an i386 process can hold in one block.
+int HugeFstat(int fd, struct stat* st) {
+  int result = HostCallDefaults().fstat(fd, st);
+  if (result == 0 && S_ISREG(st->st_mode)) st->st_size = 0xA0000000LL;
+  return result;
+}
+
+TEST_F(IniFileTest, FilesTooLargeToHoldAreRefusedAndKept) {
+  if (sizeof(void*) != 4) GTEST_SKIP() << "only an i386 process is too small for such a file";
+  const std::string text = "[Report]\r\nReport=No\r\n";
+  const struct {
+    const char* name;
+    int (*call)();
+    int expected;
+  } callers[] = {
+      {"loader", [] { IniText t; return int(LoadIniText("C:\\big.prf", t)); }, READ_NO_MEMORY},
+      {"profile", [] { return int(ReadProfile("C:\\big.prf", nullptr)); }, READ_NO_MEMORY},
+      {"program ini", [] { return ReadProgramIni("C:\\big.prf"); }, READ_NO_MEMORY},
+      {"remove section", [] { return RemoveSection(std::string("C:\\big.prf"), "[Report]"); }, READ_NO_MEMORY},
+      {"write profile", [] { return WriteProfile("C:\\big.prf"); }, READ_ERROR},
+  };
+  for (const auto& c : callers) {
+    ASSERT_EQ(SetDefaults(), 0);
+    WriteFile("big.prf", text);
+    int result;
+    {
+      ScopedHostCall<decltype(HostCalls::fstat)> huge(&HostCalls::fstat, HugeFstat);
+      result = c.call();
+    }
+    EXPECT_EQ(result, c.expected) << c.name;
+    EXPECT_EQ(ReadFile("big.prf"), text) << c.name;
+    EXPECT_EQ(gSettings.Report, 1) << c.name;
+  }
 }
 
 }  // namespace
