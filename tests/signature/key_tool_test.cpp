@@ -1,5 +1,5 @@
-// zorkeygen as a program: the private key file it writes is readable by its owner only, whether it
-// is new or replaces a key file that others could read.
+// zorkeygen and zorsign as programs: the private key file is readable by its owner only, whether it
+// is new or replaces a key file that others could read; a cut public key record is refused.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -43,6 +43,35 @@ TEST(KeyTool, PrivateKeyFileIsOwnerOnly) {
     std::getline(in, first);
     EXPECT_EQ(first, "ZORKEY 1");
   }
+  fs::remove_all(dir);
+}
+
+int RunQuietly(const std::string& command) {
+  int status = std::system((command + " </dev/null >/dev/null 2>&1").c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(KeyTool, CheckRefusesAPublicRecordShorterThanItsLength) {
+  fs::path dir = fs::temp_directory_path() / ("zor_keycheck_" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  const std::string key = (dir / "k.key").string(), pub = (dir / "k.pub").string(), cut = (dir / "cut.pub").string();
+  const std::string file = (dir / "f.bin").string();
+  std::ofstream(file) << "content to be signed\n";
+  ASSERT_EQ(RunQuietly("'" + std::string(ZORKEYGEN_PATH) + "' --out '" + key + "' --public-record '" + pub + "'"), 0);
+  ASSERT_EQ(RunQuietly("'" + std::string(ZORSIGN_PATH) + "' --key '" + key + "' '" + file + "'"), 0);
+  ASSERT_EQ(RunQuietly("'" + std::string(ZORSIGN_PATH) + "' --check '" + pub + "' '" + file + "'"), 0);
+  // The record cut to 40 bytes still says it is longer: it must be refused before it is read.
+  fs::copy_file(pub, cut);
+  fs::resize_file(cut, 40);
+  std::string output;
+  FILE* p = popen(("'" + std::string(ZORSIGN_PATH) + "' --check '" + cut + "' '" + file + "' 2>&1 </dev/null").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char buf[512];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+  int status = pclose(p);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+  EXPECT_NE(output.find("cannot read the public key record"), std::string::npos) << output;
   fs::remove_all(dir);
 }
 

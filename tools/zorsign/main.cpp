@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
 
   if (!checkRecord.empty()) {
     std::vector<uint8_t> record, image;
-    if (!ReadWholeFile(checkRecord, &record) || record.size() < zorsig::kKeyRecordMin) {
+    // The record's own length word must lie inside what was read: the check reads that many bytes.
+    if (!ReadWholeFile(checkRecord, &record) || record.size() < zorsig::kKeyRecordMin ||
+        record.size() < size_t(record[4] | (record[5] << 8))) {
       std::fprintf(stderr, "zorsign: %s: cannot read the public key record\n", checkRecord.c_str());
       return 1;
     }
