@@ -12,6 +12,8 @@
 #include "engine/match_context.h"
 #include "engine/page_cache.h"
 #include "engine/record_search.h"
+#include "engine/sector_calls.h"
+#include "engine/sector_images.h"
 #include "platform/file_access.h"
 
 namespace {
@@ -191,11 +193,41 @@ uint32_t ZOR_BASE_CALL SvcLSeek(Engine* engine, int32_t offset, int origin) {
   return SeekStream(TheWorkArea->Current_File, offset, origin);
 }
 
-// The sector layer of the platform is not there yet: every sector service fails as a failed disk would.
-int ZOR_BASE_CALL SvcRead13(Engine*, uint8_t, uint16_t, uint8_t, uint16_t, void*) { SetIoError(); return 0; }
-int ZOR_BASE_CALL SvcWrite13(Engine*, uint8_t, uint16_t, uint8_t, uint16_t, void*) { SetIoError(); return 0; }
-int ZOR_BASE_CALL SvcRead25(Engine*, uint8_t, uint32_t, uint16_t, void*) { SetIoError(); return 0; }
-int ZOR_BASE_CALL SvcWrite26(Engine*, uint8_t, uint32_t, uint16_t, void*) { SetIoError(); return 0; }
+// Sector services: through the engine's sector calls (engine/sector_calls.h); a sector buffer is 512 bytes.
+int ZOR_BASE_CALL SvcRead13(Engine* engine, uint8_t disk, uint16_t cylSector, uint8_t head, uint16_t count,
+                            void* buffer) {
+  if (!KnownCaller(engine)) return 0;
+  if (!buffer || count == 0 || !EngineSectorCalls().read13(disk, cylSector, head, count, buffer)) {
+    SetIoError();
+    return 0;
+  }
+  return 1;
+}
+int ZOR_BASE_CALL SvcWrite13(Engine* engine, uint8_t disk, uint16_t cylSector, uint8_t head, uint16_t count,
+                             void* buffer) {
+  if (!KnownCaller(engine)) return 0;
+  if (!buffer || count == 0 || !EngineSectorCalls().write13(disk, cylSector, head, count, buffer)) {
+    SetIoError();
+    return 0;
+  }
+  return 1;
+}
+int ZOR_BASE_CALL SvcRead25(Engine* engine, uint8_t drive, uint32_t first, uint16_t count, void* buffer) {
+  if (!KnownCaller(engine)) return 0;
+  if (!buffer || count == 0 || !EngineSectorCalls().read25(drive, first, count, buffer)) {
+    SetIoError();
+    return 0;
+  }
+  return 1;
+}
+int ZOR_BASE_CALL SvcWrite26(Engine* engine, uint8_t drive, uint32_t first, uint16_t count, void* buffer) {
+  if (!KnownCaller(engine)) return 0;
+  if (!buffer || count == 0 || !EngineSectorCalls().write26(drive, first, count, buffer)) {
+    SetIoError();
+    return 0;
+  }
+  return 1;
+}
 
 int ZOR_BASE_CALL SvcCopyPFile(Engine* engine) {
   if (!KnownCaller(engine)) return 1;
@@ -335,7 +367,8 @@ void ZOR_BASE_CALL SvcDelete(void* block) {
 
 const uint8_t* ZOR_BASE_CALL SvcGetSectorImage(uint8_t kind) {
   uintptr_t answer = static_cast<uintptr_t>(SendEvent(EV_GET_SECTOR_IMAGE, reinterpret_cast<void*>(kind)));
-  return reinterpret_cast<const uint8_t*>(answer);  // the engine's own images come with disinfection
+  if (answer) return reinterpret_cast<const uint8_t*>(answer);
+  return StandardSectorImage(kind);  // the front end offers none: the engine's own pair
 }
 
 // Without real-mode memory on the host, addresses above the image read as 0 and writes reach the image only.

@@ -27,7 +27,7 @@ uint32_t ZOR_BASE_CALL SvcWrite(Engine* engine, const void* buffer, uint32_t cou
 uint32_t ZOR_BASE_CALL SvcSeek(Engine* engine, uint32_t offset);
 int ZOR_BASE_CALL SvcChSize(Engine* engine, uint32_t length);
 uint32_t ZOR_BASE_CALL SvcLSeek(Engine* engine, int32_t offset, int origin);
-// Sector services. Return: the platform result; 0 on failure.
+// Sector services, through the engine's sector calls. Return: 1; 0 with IO_ERROR on failure.
 int ZOR_BASE_CALL SvcRead13(Engine* engine, uint8_t disk, uint16_t cylSector, uint8_t head, uint16_t count,
                             void* buffer);
 int ZOR_BASE_CALL SvcWrite13(Engine* engine, uint8_t disk, uint16_t cylSector, uint8_t head, uint16_t count,
@@ -57,7 +57,7 @@ int ZOR_BASE_CALL SvcNextVolume(Engine* engine);
 // Blocks that live until the end of the current top-level object. Returns: the block or null.
 void* ZOR_BASE_CALL SvcNew(uint32_t size);
 void ZOR_BASE_CALL SvcDelete(void* block);
-// Returns: a 512-byte standard sector image of the kind, or null.
+// Returns: the front end's 512-byte standard sector image of the kind, else the engine's own (never null).
 const uint8_t* ZOR_BASE_CALL SvcGetSectorImage(uint8_t kind);
 // Real-mode memory, from the memory image while the memory scan holds one (the host has no real-mode
 // memory of its own). Returns: the 32-bit value at segment:offset (0 when unreadable). _Poke writes 1 to 4

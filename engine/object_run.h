@@ -51,3 +51,6 @@ void DeleteObjectFile(ScanObject* o);
 
 // One file object (type 0), every pass included; ends ready for the closing step.
 void ProcessFile(Engine& e, ScanObject* o, ObjectRun& run);
+// One master boot record or boot sector (types 17, 18): its passes, cures and replacements; ends ready for
+// the closing step. Without the disk's geometry: NOT_SCANNED and CANT_OPEN.
+void ProcessSector(Engine& e, ScanObject* o, ObjectRun& run);

@@ -1,5 +1,5 @@
 // ProcessObject: set-up of one object, the dispatch by object type, and the closing step every object
-// type shares. The file pass itself lives in file_pass.cpp.
+// type shares. The file pass lives in file_pass.cpp, the sector passes in sector_pass.cpp.
 #include <cstring>
 
 #include "engine/engine.h"
@@ -18,11 +18,6 @@ void CopyName(char* dst, const char* src, size_t size) {
   size_t n = strnlen(src, size - 1);
   std::memcpy(dst, src, n);
   dst[n] = '\0';
-}
-
-// Master boot records and boot sectors need the disk geometry first; the sector layer provides it.
-void ProcessSector(ScanObject* o) {
-  o->RFlags |= RF_NOT_SCANNED | RF_CANT_OPEN;  // no geometry: the disk cannot be read
 }
 
 void ProcessMemory(ScanObject* o) {
@@ -96,7 +91,7 @@ int ProcessObject(ScanObject* o) {
   switch (type) {
     case OBJECT_FILE: ProcessFile(*e, o, run); break;
     case OBJECT_MBR:
-    case OBJECT_BOOT: ProcessSector(o); break;
+    case OBJECT_BOOT: ProcessSector(*e, o, run); break;
     case OBJECT_MEMORY: ProcessMemory(o); break;
   }
   return CloseObject(o, run);

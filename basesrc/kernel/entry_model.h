@@ -19,9 +19,9 @@
 #define ZOR_SUB_MZ_HEADER 0x20u  /* the start of an MZ file: its header */
 
 /* _Sub_Type bits of sector entries. */
-#define ZOR_SUB_MBR 0x01u          /* the master boot record */
-#define ZOR_SUB_BOOT 0x02u         /* a boot sector of a hard-disk partition or DOS drive */
-#define ZOR_SUB_FLOPPY_BOOT 0x04u  /* the boot sector of a diskette drive (A: or B:) */
+#define ZOR_SUB_MBR 0x10u          /* the master boot record */
+#define ZOR_SUB_BOOT 0x20u         /* a boot sector of a hard-disk partition or DOS drive */
+#define ZOR_SUB_FLOPPY_BOOT 0x40u  /* the boot sector of a diskette drive (A: or B:) */
 
 /* _DoStdJump methods. The jump starts at the code bytes given (inside _Page_A or _Page_C of the current
    entry); P1 is the offset of the operand in those bytes, P2 the instruction length. */
