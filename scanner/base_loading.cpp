@@ -125,7 +125,8 @@ int CheckSetFile(const std::string& setName) {
 }
 
 void OutOfDateTest() {
-  if (!gSettings.UpdateCheck || gBaseFigures.newestYear == 0) return;
+  // No dated base at all (none loaded) is out of date too: the user is told to take updates.
+  if (!gSettings.UpdateCheck) return;
   const int interval = gSettings.UpdateInterval == 0 ? kDefaultUpdateInterval : gSettings.UpdateInterval;
   const LocalDateTime now = GetLocalDateTime();
   const int32_t newest = BaseDayNumber(gBaseFigures.newestYear, gBaseFigures.newestMonth, gBaseFigures.newestDay);

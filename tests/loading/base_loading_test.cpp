@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "engine/engine.h"
+#include "platform/clock.h"
+#include "platform/terminal.h"
+#include "scanner/console_output.h"
+#include "scanner/engine_event.h"
 #include "platform/dos_paths.h"
 #include "platform/drives.h"
 #include "scanner/base_loading.h"
@@ -118,6 +122,48 @@ TEST_F(BaseLoadingTest, UnreadableVendorFileLeavesNoKeys) {
   Write("pkg/QEB.VND", "ZORVND1\x1a garbage");
   EXPECT_EQ(LoadVendorKeys("C:\\pkg\\QEB.VND"), 0);
   EXPECT_EQ(VendorKeyCount(), 0);
+}
+
+std::string& Printed() {
+  static std::string text;
+  return text;
+}
+
+TEST_F(BaseLoadingTest, OutOfDateWarningComparesTheNewestBaseWithToday) {
+  Write("pkg/QEB.SET", "kernel.qbc\r\n");
+  Write("pkg/kernel.qbc", "x");
+  TerminalSinks sinks{};
+  sinks.writeOut = [](const char* d, uint32_t n) { Printed().append(d, n); return 1; };
+  sinks.writeScreen = sinks.writeOut;
+  sinks.readByte = [](uint8_t*) { return 0; };
+  sinks.byteReady = []() { return 1; };
+  TerminalSetSinks(&sinks);
+  ConsoleOutputReset();
+
+  const LocalDateTime today = GetLocalDateTime();
+  struct Case { uint8_t check; int32_t interval; int year; bool warned; };
+  const Case cases[] = {
+      {1, 0, today.year, false},      // new bases
+      {1, 0, today.year - 1, true},   // interval 0 is 90 days
+      {1, 400, today.year - 1, false},
+      {0, 0, today.year - 1, false},  // the test is off
+      {1, 90, 0, true},               // no dated base was loaded at all
+  };
+  for (const Case& c : cases) {
+    Printed().clear();
+    gSettings.UpdateCheck = c.check;
+    gSettings.UpdateInterval = c.interval;
+    // The loader reads the figures the event handler keeps; the recorder here leaves them alone.
+    gBaseFigures = BaseFigures();
+    gBaseFigures.newestYear = static_cast<uint16_t>(c.year);
+    gBaseFigures.newestMonth = static_cast<uint8_t>(c.year ? today.month : 0);
+    gBaseFigures.newestDay = static_cast<uint8_t>(c.year ? today.day : 0);
+    EXPECT_EQ(LoadBasesForRun("", "QEB.SET"), BASES_LOADED);
+    EXPECT_EQ(Printed().find("The set of ZOR antiviral bases is out of date.\nPlease take updates.") != std::string::npos,
+              c.warned)
+        << c.year << " " << c.interval;
+  }
+  TerminalSetSinks(nullptr);
 }
 
 TEST(BaseDayNumber, CountsDaysAsTheUpdateTestDoes) {
