@@ -42,6 +42,8 @@ std::string BannerText() {
 }
 
 void ShowStartBanner() {
-  ColorText(BannerText().c_str(), BANNER_ATTRIBUTE);
+  // Every line after a line feed starts with a blank in the normal attribute; the carriage return
+  // in front gives the first line the same blank, so the corners stand above the sides.
+  ColorText(("\r" + BannerText()).c_str(), BANNER_ATTRIBUTE);
   ConsoleText("\n\r");
 }

@@ -12,7 +12,8 @@ constexpr uint8_t BANNER_ATTRIBUTE = 0x4F;
 // in UTF-8, the three texts and an empty fourth line centred inside.
 std::string BannerText();
 
-// Writes the banner in BANNER_ATTRIBUTE, then "\n\r" in the normal attribute.
+// Writes the banner in BANNER_ATTRIBUTE, every line one column in (behind a blank in the normal
+// attribute), then "\n\r" in the normal attribute.
 void ShowStartBanner();
 
 // text centred in width columns (extra blank on the right); longer texts are cut.

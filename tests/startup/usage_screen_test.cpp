@@ -2,7 +2,12 @@
 // when the input ends, but not at other keys.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -67,6 +72,26 @@ TEST_F(UsageScreen, WaitEndsAtEnterOrAtTheEndOfInput) {
   }
 }
 
+int DiscardOutput(const char*, uint32_t) { return 1; }
+int InputHasEnded(uint8_t*) { return 0; }
+int AlwaysReady() { return 1; }
+
+// Shows the usage screen on a terminal whose input has ended, then ends the process with 0.
+void UsageScreenOnAnEndedTerminal() {
+  alarm(20);  // guards the test run against the fault it looks for
+  const TerminalSinks sinks{DiscardOutput, DiscardOutput, InputHasEnded, AlwaysReady, 0, 1, 1};
+  TerminalSetSinks(&sinks);
+  ConsoleOutputReset();
+  ShowUsageScreen();
+  std::_Exit(0);
+}
+
+// A terminal whose input has gone (hung up, or unreadable for a background job) answers every key
+// read with Esc; the wait for Enter must end there too instead of spinning for ever.
+TEST(UsageScreenOnATerminal, WaitEndsWhenTheTerminalInputHasEnded) {
+  EXPECT_EXIT(UsageScreenOnAnEndedTerminal(), ::testing::ExitedWithCode(0), "");
+}
+
 TEST(StartBanner, FrameIs53ColumnsInsideWithTheVersion) {
   const std::string text = BannerText();
   std::vector<std::string> lines;
@@ -85,6 +110,37 @@ TEST(StartBanner, FrameIs53ColumnsInsideWithTheVersion) {
   EXPECT_NE(lines[3].find("3.0 build 135"), std::string::npos);
   EXPECT_EQ(lines[4], "\u2551" + std::string(53, ' ') + "\u2551");
   EXPECT_EQ(lines[5].substr(0, 3), "\u255A");
+}
+
+// The screen column where each written line of the banner starts its frame: what follows the
+// line's last carriage return, counted in characters (a box character is three bytes of UTF-8).
+std::vector<size_t> FrameColumns(const std::string& written) {
+  std::vector<size_t> columns;
+  size_t start = 0;
+  for (;;) {
+    const size_t nl = written.find('\n', start);
+    std::string line = written.substr(start, nl == std::string::npos ? std::string::npos : nl - start);
+    while (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t cr = line.rfind('\r');
+    if (cr != std::string::npos) line = line.substr(cr + 1);
+    const size_t box = line.find('\xE2');
+    if (box != std::string::npos) {
+      size_t column = 0;
+      for (size_t i = 0; i < box; ++i)
+        if ((static_cast<unsigned char>(line[i]) & 0xC0) != 0x80) ++column;
+      columns.push_back(column);
+    }
+    if (nl == std::string::npos) break;
+    start = nl + 1;
+  }
+  return columns;
+}
+
+TEST_F(UsageScreen, BannerFrameStandsInOneColumnOnTheScreen) {
+  ShowStartBanner();
+  const std::vector<size_t> columns = FrameColumns(Written());
+  ASSERT_EQ(columns.size(), 6u) << Written();
+  for (size_t i = 1; i < columns.size(); ++i) EXPECT_EQ(columns[i], columns[0]) << "line " << i;
 }
 
 TEST(StartBanner, CentredText) {
