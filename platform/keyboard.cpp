@@ -112,4 +112,6 @@ int DosReadKey() {
   return key;
 }
 
+int DosKeyInputEnded() { return keys.ended && keys.lookahead < 0 && keys.pendingScan < 0 ? 1 : 0; }
+
 void KeyboardReset() { keys = KeyboardState(); }

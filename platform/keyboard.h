@@ -13,5 +13,8 @@ int DosKeyWaiting();
 // DOS key input without echo: the next key, waiting for it. A line feed (the Enter of a pipe) is
 // answered as 0x0D; at the end of the input the answer is 0x1B.
 int DosReadKey();
+// Nonzero once the input has ended and every byte read from it has been handed out as a key:
+// from then on every key read answers Esc, and a loop waiting for one particular key must stop.
+int DosKeyInputEnded();
 // Forgets a key looked at by DosKeyWaiting and the end of the input (tests, after new sinks).
 void KeyboardReset();

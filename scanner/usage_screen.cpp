@@ -2,7 +2,6 @@
 #include "scanner/usage_screen.h"
 
 #include "platform/keyboard.h"
-#include "platform/terminal.h"
 #include "scanner/console_output.h"
 #include "settings/localised_text.h"
 
@@ -33,14 +32,14 @@ const UsageLine kUsageLines[] = {
     {0x9453, "Press Enter to finish...\n"},
 };
 
-// Reads keys until Enter. A key read answers Esc for ever once the input has ended; from input that
-// is not a terminal, an Esc with nothing behind it is taken as that end, so the wait cannot last
-// for ever when a batch runs the scanner with its input closed or redirected.
+// Reads keys until Enter. Once the input has ended a key read answers Esc for ever, so the wait
+// ends there as well: a batch that runs the scanner with its input closed or redirected, or a
+// terminal that has hung up, cannot keep it waiting.
 void WaitForEnter() {
   for (;;) {
     const int key = ReadKey();
     if (key == kKeyEnter) return;
-    if (key == kKeyEsc && !TerminalCurrent().inputIsTerminal && !KeyWaiting()) return;
+    if (key == kKeyEsc && DosKeyInputEnded()) return;
   }
 }
 
