@@ -182,7 +182,8 @@ void EngineBasesAndScan() {
 std::string LocalisationPath(const std::string& locFile, const std::string& programDir) {
   if (locFile == "None" || locFile.empty()) return std::string();
   if (FileExists(locFile.c_str())) return locFile;
-  const size_t slash = locFile.rfind('\\');
+  // The name part: after the last folder separator, or after the drive's colon.
+  const size_t slash = locFile.find_last_of("\\/:");
   return programDir + (slash == std::string::npos ? locFile : locFile.substr(slash + 1));
 }
 

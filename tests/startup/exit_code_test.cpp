@@ -50,10 +50,25 @@ TEST(ProgramPath, FolderAndFileName) {
   }
 }
 
+struct LocalisationCase {
+  const char* locFile;
+  const char* expected;
+};
+
 TEST(Localisation, FileIsTakenFromTheProgramFolderWhenMissing) {
-  EXPECT_EQ(LocalisationPath("None", "C:\\ZOR\\"), "");
-  EXPECT_EQ(LocalisationPath("D:\\NOWHERE\\QEB_LOC.DLL", "C:\\ZOR\\"), "C:\\ZOR\\QEB_LOC.DLL");
-  EXPECT_EQ(LocalisationPath("QEB_LOC.DLL", "C:\\ZOR\\"), "C:\\ZOR\\QEB_LOC.DLL");
+  const LocalisationCase cases[] = {
+      {"None", ""},
+      {"D:\\NOWHERE\\QEB_LOC.DLL", "C:\\ZOR\\QEB_LOC.DLL"},
+      {"QEB_LOC.DLL", "C:\\ZOR\\QEB_LOC.DLL"},
+      // The name part follows the last folder separator or, without one, the drive's colon.
+      {"D:QEB_LOC.DLL", "C:\\ZOR\\QEB_LOC.DLL"},
+      {"D:/NOWHERE/QEB_LOC.DLL", "C:\\ZOR\\QEB_LOC.DLL"},
+      {"D:\\NOWHERE/QEB_LOC.DLL", "C:\\ZOR\\QEB_LOC.DLL"},
+  };
+  for (const LocalisationCase& c : cases) {
+    SCOPED_TRACE(c.locFile);
+    EXPECT_EQ(LocalisationPath(c.locFile, "C:\\ZOR\\"), c.expected);
+  }
 }
 
 }  // namespace
