@@ -133,6 +133,11 @@ bool DrivesLoadFromIni(const char* hostIniPath) {
       entry.suffix = Trim(value.substr(comma + 1));
     }
     if (entry.folder.empty() || entry.folder[0] != '/') continue;
+    // A line the map would refuse is skipped like any other bad line; taken, it would leave the
+    // cleared map without that drive, and a section of only such lines without any drive at all.
+    if (!entry.suffix.empty() && strcasecmp(entry.suffix.c_str(), "removable") != 0 &&
+        strcasecmp(entry.suffix.c_str(), "remote") != 0)
+      continue;
     lines.push_back(entry);
   }
   if (lines.empty()) return true;

@@ -246,6 +246,9 @@ int DosOpen(const char* path, uint32_t access, uint32_t /*shareMode*/, uint32_t 
   // DOS refuses folders, and writing to or truncating a read-only file even when the host user could
   // (root may; a read-access "create always" would otherwise empty a read-only file).
   if (exists && S_ISDIR(st.st_mode)) return -1;
+  // Pipes, sockets and devices are no DOS files: opening a pipe waits for a writer for ever, and a
+  // terminal or device would be read as an endless file.
+  if (exists && !S_ISREG(st.st_mode)) return -1;
   bool changes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
   if (exists && changes && (st.st_mode & S_IWUSR) == 0) return -1;
   int fd = HostCallTable().open(host.c_str(), flags, 0666);

@@ -55,6 +55,15 @@ TEST_F(DosPaths, IniDrivesSectionReplacesTheMap) {
   EXPECT_EQ(MappedDrives(), "CEN");  // no [Drives]: the map stays
   EXPECT_FALSE(DrivesLoadFromIni(Host("missing.ini").c_str()));
   EXPECT_EQ(MappedDrives(), "CEN");
+
+  // Lines with an unknown drive kind are bad lines: they neither map a drive nor empty the map.
+  WriteHostFile("odd.ini", "[Drives]\nC=/srv/c,cdrom\n");
+  ASSERT_TRUE(DrivesLoadFromIni(Host("odd.ini").c_str()));
+  EXPECT_EQ(MappedDrives(), "CEN");
+  WriteHostFile("mixed.ini", "[Drives]\nC=" + root_ + ",floppy\nD=" + root_ + "\n");
+  ASSERT_TRUE(DrivesLoadFromIni(Host("mixed.ini").c_str()));
+  EXPECT_EQ(MappedDrives(), "D");
+  EXPECT_EQ(GetCurrentDrive(), 'D');
 }
 
 TEST_F(DosPaths, DosPathsMapToHostPaths) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drives.h"
 #include "platform/environment.h"
 #include "platform/file_access.h"
 #include "scratch_drive.h"
@@ -265,6 +266,26 @@ TEST_F(FileAccess, ReadOnlyFilesAreNeverTruncatedByAnOpen) {
     EXPECT_EQ(ReadHostFile("keep.txt"), "precious") << std::hex << c.access << " " << c.disposition;
   }
   ASSERT_EQ(FileSetAttributes("C:\\KEEP.TXT", 0), 1);
+}
+
+// Only regular files open: a pipe would wait for a writer for ever, a device is no DOS file. The host
+// open is never even tried for them (the stand-in counts the calls instead of blocking).
+int gOpenCalls = 0;
+TEST_F(FileAccess, PipesAndDevicesAreRefusedWithoutOpeningThem) {
+  ASSERT_EQ(::mkfifo(Host("pipe").c_str(), 0666), 0);
+  DrivesMap('D', "/dev", nullptr);
+  using OpenFn = int (*)(const char*, int, mode_t);
+  ScopedHostCall<OpenFn> count(&HostCalls::open, [](const char*, int, mode_t) {
+    ++gOpenCalls;
+    errno = EINTR;
+    return -1;
+  });
+  for (const char* path : {"C:\\PIPE", "D:\\null", "D:\\zero"}) {
+    gOpenCalls = 0;
+    EXPECT_EQ(OpenRead(path), INVALID_FILE_HANDLE) << path;
+    EXPECT_EQ(OpenReadWrite(path, OPEN_ALWAYS_FILE), INVALID_FILE_HANDLE) << path;
+    EXPECT_EQ(gOpenCalls, 0) << path;
+  }
 }
 
 TEST_F(FileAccess, TooManyOpenFilesIsTheOnlyOpenErrorShown) {
