@@ -179,20 +179,26 @@ class RecordCollector {
         continue;
       }
       if (!found_) Sha1Update(digest_, window_ + decided, i - decided);
+      else if (i > decided) trailing_ = true;
       found_ = true;
       if (count_ < kMaxRecords) std::memcpy(records_ + count_++ * kRecordSize, window_ + i, kRecordSize);
       i += kRecordSize;
       decided = i;
     }
     if (i > decided && !found_) Sha1Update(digest_, window_ + decided, i - decided);
+    else if (i > decided) trailing_ = true;
     carry_ = len - i;
     assert(carry_ < kRecordSize);
     std::memmove(window_, window_ + i, carry_);
   }
   void Finish() {
     if (!found_) Sha1Update(digest_, window_, carry_);
+    else if (carry_ > 0) trailing_ = true;
     carry_ = 0;
   }
+  // True when bytes other than records follow the first record: something was added to a signed file
+  // behind its signature, where the digest does not reach.
+  bool TrailingBytes() const { return trailing_; }
   const Sha1& Digest() const { return digest_; }
   size_t Count() const { return count_; }
   const uint8_t* Record(size_t i) const { return records_ + i * kRecordSize; }
@@ -202,6 +208,7 @@ class RecordCollector {
   uint8_t* records_ = nullptr;
   size_t carry_ = 0, count_ = 0;
   bool found_ = false;
+  bool trailing_ = false;
   Sha1 digest_ = [] {
     Sha1 s;
     Sha1Init(s);
@@ -257,6 +264,8 @@ int VerifySignedStream(SignatureReadFn read, void* context, int useBuiltInKey, c
     records.Take(got);
   }
   records.Finish();
+  // The signed content ends at the first record; anything but records after it was not signed.
+  if (records.TrailingBytes()) return SIG_BAD_SIGNATURE;
 
   bool anyFailed = false;
   if (useBuiltInKey) {

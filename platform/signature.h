@@ -86,7 +86,8 @@ int CheckSignature(const Sha1& contentDigest, const PublicKeyView& key, const ui
 using SignatureReadFn = int (*)(void* context, uint8_t* buffer, uint32_t length, uint32_t* got);
 
 // Checks a stream against the keys: the built-in key first when useBuiltInKey is nonzero, then the
-// extra keys in order. Mode 0 accepts as soon as one key verifies.
+// extra keys in order. Mode 0 accepts as soon as one key verifies. Bytes other than records after the
+// first record make the check fail (SIG_BAD_SIGNATURE): they would otherwise ride along unsigned.
 // Returns SIG_OK, SIG_NO_MEMORY, SIG_READ_ERROR, SIG_NO_RECORD, SIG_BAD_SIGNATURE, SIG_BAD_KEY,
 // SIG_KEY_VERSION, SIG_KEY_MISSING.
 int VerifySignedStream(SignatureReadFn read, void* context, int useBuiltInKey, const uint8_t* const* extraKeys,

@@ -85,6 +85,23 @@ TEST_F(SignedImages, OneChangedByteGivesTheMatchingCode) {
   }
 }
 
+TEST_F(SignedImages, BytesAddedBehindTheRecordsAreRejected) {
+  // Two records of two keys, then something added behind them: the digest never sees it, so the
+  // image must not pass for either key, at any length and across the chunk boundary.
+  const std::vector<uint8_t> good = Signed(Signed(Content(kChunkSize - 100), alpha_), beta_);
+  ASSERT_EQ(Verify(good, {alpha_.publicRecord.data()}), SIG_OK);
+  for (size_t extra : {size_t(1), size_t(63), size_t(64), size_t(200)}) {
+    std::vector<uint8_t> image = good;
+    image.insert(image.end(), extra, 'V');
+    EXPECT_EQ(Verify(image, {alpha_.publicRecord.data()}), SIG_BAD_SIGNATURE) << extra;
+    EXPECT_EQ(Verify(image, {beta_.publicRecord.data()}), SIG_BAD_SIGNATURE) << extra;
+  }
+  // Bytes slipped in between the two records are refused too.
+  std::vector<uint8_t> between = good;
+  between.insert(between.begin() + static_cast<long>(kChunkSize - 100 + kRecordSize), 3, 'V');
+  EXPECT_EQ(Verify(between, {beta_.publicRecord.data()}), SIG_BAD_SIGNATURE);
+}
+
 TEST_F(SignedImages, UnsignedAndForeignSignedImagesAreRejected) {
   EXPECT_EQ(Verify(Content(5000), {alpha_.publicRecord.data()}), SIG_NO_RECORD);
   EXPECT_EQ(Verify(Signed(Content(5000), beta_), {alpha_.publicRecord.data()}), SIG_NO_RECORD);
