@@ -3,6 +3,7 @@
 // bytes; docs/entry_model.md lists both.
 #include "tools/specimens/demo_specimens.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 
@@ -175,6 +176,90 @@ Bytes BuryMarker(const Bytes& com) {
   PutMarker(out);
   PutText(out, "BURIED MARKER v1");
   out.resize(out.size() + 100, kFiller);
+  return out;
+}
+
+namespace {
+
+// cli; hlt; jmp to the hlt: a sector body that is ever started only stops the machine.
+const uint8_t kStopMachine[] = {0xFA, 0xF4, 0xEB, 0xFD};
+constexpr size_t kPartitionTable = 0x1BE;
+constexpr size_t kBootCode = 0x3E;
+
+void SignSector(Bytes& sector) {
+  sector[kSectorSize - 2] = 0x55;
+  sector[kSectorSize - 1] = 0xAA;
+}
+
+// A sector body at offset `at`: the stop, the marker, the tag.
+void PutSectorBody(Bytes& sector, size_t at, const char* tag) {
+  Bytes body;
+  Put(body, kStopMachine, sizeof kStopMachine);
+  PutMarker(body);
+  PutText(body, tag);
+  assert(at + body.size() <= kPartitionTable && "a body stays clear of the partition table");
+  std::copy(body.begin(), body.end(), sector.begin() + static_cast<long>(at));
+}
+
+}  // namespace
+
+Bytes CleanMbr() {
+  Bytes out(kSectorSize, 0);
+  const uint8_t code[] = {0xFA, 0x31, 0xC0, 0x8E, 0xD0, 0xBC, 0x00, 0x7C, 0xFB};  // cli; ss:sp = 0:7C00; sti
+  std::copy(code, code + sizeof code, out.begin());
+  const char text[] = "Zor demo boot record, clean.";
+  std::copy(text, text + sizeof text - 1, out.begin() + 0x20);
+  // One active FAT16 partition from cylinder 0, head 1, sector 1.
+  const uint8_t entry[16] = {0x80, 0x01, 0x01, 0x00, 0x06, 0x0F, 0x3F, 0x3F,   // active, start CHS, type, end CHS
+                             0x3F, 0x00, 0x00, 0x00, 0x41, 0xF0, 0x00, 0x00};  // first sector 63, 61,505 sectors
+  std::copy(entry, entry + 16, out.begin() + kPartitionTable);
+  SignSector(out);
+  return out;
+}
+
+Bytes CleanBootSector() {
+  Bytes out(kSectorSize, 0);
+  const uint8_t start[] = {0xEB, 0x3C, 0x90, 'Z', 'O', 'R', 'D', 'E', 'M', 'O', ' '};
+  std::copy(start, start + sizeof start, out.begin());
+  Put16(out, 0x0B, 512);  // a small hard-disk partition's parameter block
+  out[0x0D] = 4;
+  Put16(out, 0x0E, 1);
+  out[0x10] = 2;
+  Put16(out, 0x11, 512);
+  out[0x15] = 0xF8;
+  Put16(out, 0x16, 60);
+  Put16(out, 0x18, 63);
+  Put16(out, 0x1A, 16);
+  out[0x24] = 0x80;
+  out[0x26] = 0x29;
+  const char text[] = "Zor demo boot sector, clean.";
+  std::copy(text, text + sizeof text - 1, out.begin() + kBootCode + 4);
+  out[kBootCode] = 0xFA;
+  out[kBootCode + 1] = 0xF4;
+  out[kBootCode + 2] = 0xEB;
+  out[kBootCode + 3] = 0xFD;
+  SignSector(out);
+  return out;
+}
+
+Bytes InfectMbr(const Bytes& mbr) {
+  Bytes out = mbr;
+  std::fill(out.begin(), out.begin() + kPartitionTable, uint8_t{0});
+  PutSectorBody(out, 0, "BOOT MBR v1");
+  return out;
+}
+
+Bytes InfectBootSector(const Bytes& boot) {
+  Bytes out = boot;
+  std::fill(out.begin() + kBootCode, out.begin() + kSectorSize - 2, uint8_t{0});
+  PutSectorBody(out, kBootCode, "BOOT SECTOR v1");
+  return out;
+}
+
+Bytes WipeMbr(const Bytes& mbr) {
+  Bytes out = mbr;
+  std::fill(out.begin(), out.begin() + kPartitionTable, uint8_t{0});
+  PutSectorBody(out, 0, "BOOT WIPER v1");
   return out;
 }
 

@@ -67,6 +67,17 @@ Bytes AddSuspiciousTail(const Bytes& com);   // an unknown appender the code ana
 Bytes AddTrustedTail(const Bytes& com);      // the same shape, carrying the known-good mark
 Bytes BuryMarker(const Bytes& com);          // a marker deep inside, reachable by no entry
 
+// Sector specimens (512-byte images; tests play them as disks). The clean master boot record holds one
+// active partition at cylinder 0, head 1, sector 1; the infected one keeps that table.
+constexpr uint16_t kSavedMbrCylSector = 0x0007;  // where Demo.Boot.MBR keeps the original (head 0)
+constexpr uint32_t kSavedBootSector = 5;         // where Demo.Boot.Sector keeps the original (logical)
+constexpr uint32_t kSectorSize = 512;
+Bytes CleanMbr();
+Bytes CleanBootSector();
+Bytes InfectMbr(const Bytes& mbr);          // Demo.Boot.MBR; the original goes to kSavedMbrCylSector
+Bytes InfectBootSector(const Bytes& boot);  // Demo.Boot.Sector; the original goes to kSavedBootSector
+Bytes WipeMbr(const Bytes& mbr);            // Demo.Boot.Wiper; nothing kept
+
 // Every specimen, the test file first.
 std::vector<Specimen> AllSpecimens();
 
