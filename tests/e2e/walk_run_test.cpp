@@ -108,9 +108,11 @@ TEST_F(WalkRun, ListFileScansExactlyTheNamedFiles) {
 
 class CancelRun : public WalkRun {
  protected:
-  // Enough files that a scan is still running when the test interrupts it.
+  // Enough files that a scan is still running when the test interrupts it, also on a loaded machine
+  // (about 2 s of scanning here; the interruption comes within milliseconds of the first object).
+  static constexpr int kBigTreeFiles = 16000;
   void MakeBigTree() {
-    for (int i = 0; i < 4000; ++i) Write("big/d" + std::to_string(i / 100) + "/f" + std::to_string(i), "data");
+    for (int i = 0; i < kBigTreeFiles; ++i) Write("big/d" + std::to_string(i / 200) + "/f" + std::to_string(i), "data");
   }
 };
 
@@ -129,7 +131,7 @@ TEST_F(CancelRun, EscThenYesCancelsWithExitCodeOne) {
   EXPECT_EQ(WEXITSTATUS(status), 1);
   const std::string report = Read("scan.rep");
   EXPECT_NE(report.find("Scan process incompleted."), std::string::npos) << report;
-  EXPECT_LT(Statistic(report, "Files", report.find("Result for all objects:")), 4000);
+  EXPECT_LT(Statistic(report, "Files", report.find("Result for all objects:")), kBigTreeFiles);
 }
 
 TEST_F(CancelRun, EscThenNoGoesOn) {
@@ -163,7 +165,7 @@ TEST_F(CancelRun, CtrlCDuringTheWalkStillWritesTheFinalResults) {
   const size_t results = report.find("Result for all objects:");
   ASSERT_NE(results, std::string::npos) << report.substr(report.size() > 400 ? report.size() - 400 : 0);
   EXPECT_NE(report.find("Scan process incompleted."), std::string::npos);
-  EXPECT_LT(Statistic(report, "Files", results), 4000);
+  EXPECT_LT(Statistic(report, "Files", results), kBigTreeFiles);
 }
 
 }  // namespace
