@@ -139,13 +139,17 @@ void AddDriveEntries() {
   }
 }
 
+// A path of the profile that could not become an entry: the caller must hear that the profile
+// was not fully loaded, or a shell save would silently drop the folder.
+void NoMemoryForEntry() { gSettings.ReadStatus = READ_NO_MEMORY; }
+
 void ExpandNamesScanner(ScanLocation* loc, const std::vector<std::string>& pieces) {
   for (const std::string& piece : pieces) {
     if (piece[0] != '*' && piece[0] != '.') continue;
     std::string path = piece.substr(1);
     if (piece.size() > 4 && piece.back() == '\\') path.pop_back();
     if (path.empty()) continue;
-    AddEntry(loc, path, piece[0] == '*' ? ENTRY_SELECTED : ENTRY_EXCLUDED);
+    if (!AddEntry(loc, path, piece[0] == '*' ? ENTRY_SELECTED : ENTRY_EXCLUDED)) NoMemoryForEntry();
   }
 }
 
@@ -166,12 +170,15 @@ void ExpandNamesShell(ScanLocation* loc, const std::vector<std::string>& pieces)
     // The shell shows one entry per location: further paths get a copy of the location.
     if (loc->EntryHead && !FindEntry(path, ClassifyDrive(path))) {
       ScanLocation* copy = ResetLocation(nullptr);
-      if (!copy) return;
+      if (!copy) {
+        NoMemoryForEntry();
+        return;
+      }
       CopyLocation(copy, loc);
       AppendLocation(copy);
-      AddEntry(copy, path, kind);
-    } else {
-      AddEntry(loc, path, kind);
+      if (!AddEntry(copy, path, kind)) NoMemoryForEntry();
+    } else if (!AddEntry(loc, path, kind)) {
+      NoMemoryForEntry();
     }
   }
 }
@@ -179,7 +186,7 @@ void ExpandNamesShell(ScanLocation* loc, const std::vector<std::string>& pieces)
 void ExpandExcludeDir(ScanLocation* loc) {
   for (std::string piece : SplitTokens(loc->ExcludeDir.c_str(), "; ,*")) {
     if (piece.size() > 3 && piece.back() == '\\') piece.pop_back();
-    AddEntry(loc, piece, ENTRY_EXCLUDED);
+    if (!AddEntry(loc, piece, ENTRY_EXCLUDED)) NoMemoryForEntry();
   }
   loc->ExcludeDir.clear();
 }

@@ -2,10 +2,22 @@
 // and the post-processing steps.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <new>
+#include <set>
 #include <vector>
 
+#include "settings/ini_text.h"
 #include "settings/profile.h"
 #include "settings_fixture.h"
+
+// The settings records come from nothrow new; this replacement lets a test make the n-th one fail.
+static int gNothrowCalls = 0;   // counted since the last arming
+static int gNothrowFailAt = 0;  // 0: never fail
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (++gNothrowCalls == gNothrowFailAt) return nullptr;
+  return std::malloc(size ? size : 1);
+}
 
 namespace {
 
@@ -275,6 +287,38 @@ TEST_F(ProfileReadTest, ReadingAgainReplacesTheExtraLocations) {
   std::vector<ScanLocation*> chain = Chain();
   ASSERT_EQ(chain.size(), 3u);
   EXPECT_EQ(EntriesOf(chain[2]), (std::vector<EntryView>{{"C:\\C", DRIVE_PATH, 1}}));
+}
+
+TEST_F(ProfileReadTest, EntryThatCannotBeMadeIsReportedAsOutOfMemory) {
+  const struct {
+    ProgramKind kind;
+    const char* text;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {ProgramKind::Scanner, "[Object]\r\nNames=*C:\\A;.C:\\B\r\nExcludeDir=C:\\T\r\n", {"C:\\A", "C:\\B", "C:\\T"}},
+      {ProgramKind::Shell, "[Object]\r\nNames=*C:\\A;*C:\\B\r\n", {"C:\\A", "C:\\B"}},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(SetDefaults(), 0);
+    gNothrowCalls = 0;
+    ASSERT_EQ(Read(c.text, c.kind), 0) << c.text;
+    const int allocations = gNothrowCalls;
+    for (int failAt = 1; failAt <= allocations; ++failAt) {
+      ASSERT_EQ(SetDefaults(), 0);
+      gNothrowCalls = 0;
+      gNothrowFailAt = failAt;
+      uint8_t status = Read(c.text, c.kind);
+      gNothrowFailAt = 0;
+      std::set<std::string> held;
+      for (ScanLocation* loc : Chain())
+        for (const LocationEntry* e = loc->EntryHead; e; e = e->Next) held.insert(e->Path);
+      bool complete = true;
+      for (const std::string& path : c.paths) complete = complete && held.count(path) == 1;
+      // A drive root lost before the status is reset is not the profile's; a lost path of the profile is.
+      EXPECT_TRUE(status == READ_NO_MEMORY || (status == READ_OK && complete))
+          << c.text << " failing allocation " << failAt << " of " << allocations << ": status " << int(status);
+    }
+  }
 }
 
 }  // namespace
