@@ -1,6 +1,6 @@
 // The kernel procedures on hand-made files: which entries a file is presented as (entry points, jump
 // chains, their limits), what _IsProgram answers, where _GetArchOffs finds an archive, and that the
-// procedures fail safely where they must (no disk, cure not available).
+// procedures fail safely where they must (no disk); the standard file cures on hand-made bodies.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -230,13 +230,65 @@ TEST_F(KernelEntries, SectorAndMemoryObjectsWithoutADiskGiveNoEntry) {
   }
 }
 
-TEST_F(KernelEntries, CureProceduresNeverClaimACure) {
+// The standard file cures called at the entry a record would match: what they mend, and what they refuse
+// without writing a byte (saved bytes or cuts outside the file, a body at the start, unknown methods).
+TEST_F(KernelEntries, StandardFileCuresMendOrRefuseWithoutWriting) {
+  using CureFile = int (*)(uint8_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t);
+  auto cureFile = Proc<CureFile>("_CureStdFile");
+  const Bytes program = Filler(300, 21);
+  // An appender: a jump at 0 to a body at 300 that keeps the first 3 bytes at +32.
+  Bytes appended = program;
+  appended[0] = 0xE9;
+  Put16(appended, 1, 300 - 3);
+  Bytes body = Filler(64, 22);
+  std::copy(program.begin(), program.begin() + 3, body.begin() + 32);
+  appended.insert(appended.end(), body.begin(), body.end());
+  Bytes prepended = Filler(100, 23);
+  prepended.insert(prepended.end(), program.begin(), program.end());
+  struct Case {
+    const char* what;
+    Bytes file;
+    int entry;  // entries to step over before the cure (the appender's body is the second)
+    uint8_t method;
+    uint16_t p1, p2, p3;
+    int answer;
+    Bytes result;  // the file afterwards
+  } cases[] = {
+      {"appended body cut off, saved bytes back", appended, 1, ZOR_CURE_APPENDED, 32, 3, 0, ZOR_CURED, program},
+      {"saved bytes past the end", appended, 1, ZOR_CURE_APPENDED, 62, 3, 0, ZOR_CURE_FAILED, appended},
+      {"cut before the start", appended, 1, ZOR_CURE_APPENDED, 32, 3, 301, ZOR_CURE_FAILED, appended},
+      {"cut would lose the restored bytes", appended, 1, ZOR_CURE_APPENDED, 32, 3, 298, ZOR_CURE_FAILED, appended},
+      {"no saved bytes", appended, 1, ZOR_CURE_APPENDED, 32, 0, 0, ZOR_CURE_FAILED, appended},
+      {"a body at the start is no appender", appended, 0, ZOR_CURE_APPENDED, 32, 3, 0, ZOR_CURE_FAILED, appended},
+      {"prepended body removed", prepended, 0, ZOR_CURE_PREPENDED, 100, 0, 0, ZOR_CURED, program},
+      {"prepended body as long as the file", prepended, 0, ZOR_CURE_PREPENDED, 400, 0, 0, ZOR_CURE_FAILED, prepended},
+      {"prepended body of no length", prepended, 0, ZOR_CURE_PREPENDED, 0, 0, 0, ZOR_CURE_FAILED, prepended},
+      {"overwritten", appended, 1, ZOR_CURE_OVERWRITTEN, 0, 0, 0, ZOR_CURE_IMPOSSIBLE, appended},
+      {"unknown method 0", appended, 1, 0, 32, 3, 0, ZOR_CURE_FAILED, appended},
+      {"unknown method 9", appended, 1, 9, 32, 3, 0, ZOR_CURE_FAILED, appended},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Open("cure.com", c.file, true);
+    auto first = Proc<int (*)()>("_GetFirstEntry");
+    auto next = Proc<int (*)()>("_GetNextEntry");
+    ASSERT_EQ(first(), 1);
+    for (int i = 0; i < c.entry; ++i) ASSERT_EQ(next(), 1);
+    EXPECT_EQ(cureFile(c.method, c.p1, c.p2, c.p3, 0, 0), c.answer);
+    EXPECT_TRUE(CloseAndRead("cure.com") == c.result);
+  }
+}
+
+TEST_F(KernelEntries, CureProceduresRefuseObjectsOfTheOtherKind) {
   auto cureFile = Proc<int (*)(uint8_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t)>("_CureStdFile");
   auto cureSector = Proc<int (*)(uint8_t, uint16_t, uint16_t, uint8_t)>("_CureStdSector");
-  for (uint8_t method : {ZOR_CURE_APPENDED, ZOR_CURE_PREPENDED, ZOR_CURE_OVERWRITTEN, 0u, 9u}) {
-    EXPECT_NE(cureFile(method, 32, 3, 0, 0, 0), ZOR_CURED) << int(method);
-    EXPECT_NE(cureSector(method, 0, 0, 0), ZOR_CURED) << int(method);
+  Open("data.com", Filler(600, 5), true);
+  for (uint8_t method : {ZOR_SECTOR_SAVED_COPY, ZOR_SECTOR_STANDARD, 0u, 9u}) {
+    EXPECT_EQ(cureSector(method, 7, 0, 0), ZOR_CURE_FAILED) << int(method);
   }
+  TheWorkArea->Object_Type = OBJECT_MBR;
+  EXPECT_EQ(cureFile(ZOR_CURE_PREPENDED, 100, 0, 0, 0, 0), ZOR_CURE_FAILED);
+  EXPECT_TRUE(CloseAndRead("data.com") == Filler(600, 5));
 }
 
 }  // namespace

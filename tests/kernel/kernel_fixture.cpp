@@ -102,13 +102,14 @@ std::string KernelFixture::Dos(const std::string& name) const {
   return dos;
 }
 
-void KernelFixture::Open(const std::string& name, const Bytes& bytes) {
+void KernelFixture::Open(const std::string& name, const Bytes& bytes, bool forWriting) {
   std::ofstream(Host(name), std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   file_ = bytes;
   if (open_) CacheClose(open_);
   std::string dos = Dos(name);
-  open_ = CacheOpen(dos.c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+  open_ = CacheOpen(dos.c_str(), forWriting ? ACCESS_READ | ACCESS_WRITE : ACCESS_READ, SHARE_READ,
+                    OPEN_EXISTING_FILE);
   ASSERT_NE(open_, CACHE_INVALID);
   WorkArea& wa = *TheWorkArea;
   std::memset(wa.Header, 0xCC, offsetof(WorkArea, Disk));
@@ -123,6 +124,16 @@ void KernelFixture::Open(const std::string& name, const Bytes& bytes) {
   wa.File_Length = static_cast<uint32_t>(bytes.size());
   wa.RFlags = 0;
   wa.Area_Owner = TheEngine;
+}
+
+Bytes KernelFixture::CloseAndRead(const std::string& name) {
+  if (open_) {
+    EXPECT_EQ(CacheClose(open_), 1);
+  }
+  open_ = nullptr;
+  TheWorkArea->Current_File = nullptr;
+  std::ifstream in(Host(name), std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 namespace {

@@ -28,9 +28,11 @@ class KernelFixture : public ::testing::Test {
   void TearDown() override;
 
   // Writes the file, opens it as the current stream and sets the work area as the engine does before
-  // it calls _IsProgram and _GetFirstEntry (the first 64 bytes in _Header). The pages are filled with
+  // it calls _IsProgram and _GetFirstEntry (the first 64 bytes in _Header); for writing as a cure has it. The pages are filled with
   // 0xCC first, standing for whatever an earlier object left there.
-  void Open(const std::string& name, const Bytes& bytes);
+  void Open(const std::string& name, const Bytes& bytes, bool forWriting = false);
+  // Closes the current stream (writing back what a procedure wrote). Returns: the file's bytes now.
+  Bytes CloseAndRead(const std::string& name);
   // Runs _GetFirstEntry and _GetNextEntry to the end; after each one checks that every page holds
   // exactly the file bytes it should for some offset, and records that offset.
   std::vector<Entry> Entries();

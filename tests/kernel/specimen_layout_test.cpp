@@ -21,6 +21,7 @@ const Cure kCures[] = {
     {"app_mod.com", ZOR_CURE_APPENDED, zorspec::kAppenderComSaved, 3, 0},
     {"app_exe.exe", ZOR_CURE_APPENDED, zorspec::kAppenderExeSaved, zorspec::kAppenderExeSavedSize, 0},
     {"prep_com.com", ZOR_CURE_PREPENDED, zorspec::kPrependerBody, 0, 0},
+    {"prep_long.com", ZOR_CURE_PREPENDED, zorspec::kLongPrependerBody, 0, 0},
 };
 
 // A body starts with the end-program stub and the marker.
