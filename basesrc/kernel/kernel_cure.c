@@ -18,7 +18,9 @@ void* memcpy(void* dest, const void* src, __SIZE_TYPE__ n);
 static u8 curePiece[CURE_PIECE] = {0};
 static u8 cureSector[ZOR_SECTOR] = {0};
 
-/* Reads count bytes at pos of the current stream. Returns: 1 when all of them came. */
+/* Reads count bytes at pos of the current stream. Returns: 1 when all of them came.
+   __Seek answers the new position, and 0 on failure: for pos 0 the answer cannot tell, but a stream
+   that cannot seek cannot read or write either, which the count then shows. */
 static int CureReadAt(u32 pos, void* buffer, u32 count) {
   if (_Seek(Area_Owner, pos) != pos && pos != 0) return 0;
   return _Read(Area_Owner, buffer, count) == count;
