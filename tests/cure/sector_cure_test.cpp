@@ -110,6 +110,8 @@ class SectorCure : public ::testing::Test {
     gDisk.bios[{0x0001, 1}] = boot;
     gDisk.logical[0] = boot;
     gDisk.logical[zorspec::kSavedBootSector] = savedBoot;
+    // Reached through the partition table the boot sector is a BIOS sector: its copy too.
+    gDisk.bios[{static_cast<uint16_t>(zorspec::kSavedBootSector), 0}] = savedBoot;
   }
   static ScanObject Scan(uint16_t type, uint32_t action) {
     ScanObject o{};
@@ -159,6 +161,19 @@ TEST_F(SectorCure, SavedOriginalIsPutBackAndTheSectorScannedAgain) {
     EXPECT_EQ(Count(EV_INFECTED), 1) << "the second pass finds the sector clean";
     EXPECT_EQ(Count(EV_DISINFECTED), 1);
   }
+}
+
+// With EACH_ENTRY a master boot record presents its partition's boot sector as well; a cure there writes
+// the BIOS sector the entry was read from, and each entry is reported as an object of its own.
+TEST_F(SectorCure, PartitionBootSectorIsCuredWhereItWasRead) {
+  MakeDisk(kCleanMbr, kCleanMbr, zorspec::InfectBootSector(kCleanBoot), kCleanBoot);
+  ScanObject o = Scan(OBJECT_MBR, MODE_ACTION_DISINFECT | MODE_EACH_ENTRY);
+  EXPECT_TRUE(o.RFlags & RF_DISINFECTED);
+  EXPECT_EQ(o.RFlags & RF_CURE_FAILED, 0u);
+  EXPECT_TRUE((gDisk.bios[{0x0001, 1}]) == kCleanBoot);
+  EXPECT_TRUE(Mbr() == kCleanMbr) << "the master boot record is not touched";
+  EXPECT_EQ(gDisk.writes, 1);
+  EXPECT_GE(Count(EV_OBJECT_DONE), 2) << "every entry is reported";
 }
 
 TEST_F(SectorCure, ReplacementKeepsTheDisksPartitionTableOrParameterBlock) {
