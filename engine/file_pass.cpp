@@ -189,11 +189,18 @@ void PackedStep(Engine& e, ScanObject* o, EntryLoop& loop) {
 void ContainerStep(Engine& e, ScanObject* o, ObjectRun& run) {
   WorkArea* wa = TheWorkArea;
   uint32_t length = wa->File_Length;
-  if (ReadHeaderAt(0)) run.archiveFound = TryArchiveAt(e, o, 0) != 0;
+  // The archive procedures tried at the start may read into _Header; the MZ test and the image end must
+  // come from the file's own first bytes, or an archive behind the image would go unseen.
+  uint8_t start[HEADER_READ_SIZE] = {};
+  bool headerRead = ReadHeaderAt(0);
+  if (headerRead) {
+    std::memcpy(start, wa->Header, sizeof start);
+    run.archiveFound = TryArchiveAt(e, o, 0) != 0;
+  }
   const uint32_t containers = MODE_SFX | MODE_ARCHIVES | MODE_MAIL_BASES | MODE_MAIL_PLAIN;
-  bool mz = (wa->Header[0] == 'M' && wa->Header[1] == 'Z') || (wa->Header[0] == 'Z' && wa->Header[1] == 'M');
+  bool mz = headerRead && ((start[0] == 'M' && start[1] == 'Z') || (start[0] == 'Z' && start[1] == 'M'));
   if (!run.archiveFound && (o->Mode & containers) && mz && !TheMatch->stopFlag) {
-    uint32_t end = MzImageEnd(wa->Header);
+    uint32_t end = MzImageEnd(start);
     if (end > 0 && end < length && static_cast<int32_t>(end) != run.archiveOffset && ReadHeaderAt(end))
       run.archiveFound = TryArchiveAt(e, o, end) != 0;
   }

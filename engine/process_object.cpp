@@ -43,8 +43,10 @@ int CloseObject(ScanObject* o, ObjectRun& run) {
       }
     }
     if (o->Attr_Restore && !o->Open_File) FileSetAttributes(o->Object_Name, o->Attributes);
-    EmptySaveStack();
   }
+  // Base code may save blocks while it presents sector or memory entries as well; the next top-level
+  // object zeroes the work area, which would leave such blocks without an owner.
+  EmptySaveStack();
   if (run.entriesReported) o->RFlags |= RF_REPORTED;
   if (TheMatch->diskFull) o->RFlags |= RF_DISK_FULL;
   if (o->Packed_Level == 0) {
@@ -71,6 +73,7 @@ int ProcessObject(ScanObject* o) {
   SendEvent(EV_OBJECT_BEGIN, o);
   if (!o->Open_File) {
     TheMatch->stopFlag = 0;
+    EmptySaveStack();  // zeroing the area drops the stack pointer
     std::memset(wa, 0, sizeof *wa);
     CopyName(wa->Full_Name, o->Object_Name, FULL_NAME_SIZE);
   }

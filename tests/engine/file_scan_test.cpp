@@ -308,6 +308,37 @@ TEST_F(FileScanTest, ContainerStepOffsets) {
   SetUserMasks(nullptr);
 }
 
+// An archive procedure tried at the start of the file may read into _Header; the image end of an MZ file
+// still comes from the file's own header, so the archive behind the image is tried.
+TEST_F(FileScanTest, MzTestUsesTheFileHeaderAfterTheFirstProbe) {
+  static std::vector<uint32_t> tried;
+  SetContainerHandlers(
+      [](Engine&, ScanObject*, uint32_t offset) {
+        tried.push_back(offset);
+        std::memset(TheWorkArea->Header, 'x', HEADER_READ_SIZE);  // the probe's own reading
+        return 0;
+      },
+      nullptr);
+  struct Case {
+    const char* magic;
+    uint16_t lastPage, pages;
+    std::vector<uint32_t> offsets;
+  } cases[] = {
+      {"MZ", 0, 3, {0, 1536}},
+      {"ZM", 100, 3, {0, 1124}},
+      {"XY", 0, 3, {0}},
+  };
+  for (const Case& c : cases) {
+    std::string file(4000, '\0');
+    file.replace(0, 2, c.magic);
+    std::memcpy(&file[2], &c.lastPage, 2);
+    std::memcpy(&file[4], &c.pages, 2);
+    tried.clear();
+    Scan(dir.Write("sfx.exe", file), FILE_SELECT_ALL | MODE_SFX | MODE_ACTION_REPORT);
+    EXPECT_EQ(tried, c.offsets) << c.magic;
+  }
+}
+
 // The redundant scan finds a record anywhere in the file, across the moves of its window.
 TEST_F(FileScanTest, RedundantScanOverTheWholeFile) {
   const std::string sig = "DEEP-INSIDE-THE-FILE";

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "engine/engine.h"
+#include "engine/engine_services.h"
 #include "engine/match_context.h"
 #include "engine/public_symbols.h"
+#include "engine/sector_calls.h"
 #include "platform/file_access.h"
 #include "tests/engine/event_log.h"
 #include "tests/engine/test_folder.h"
@@ -151,6 +153,34 @@ TEST_F(ProcessObjectTest, SectorsAndMemoryWithoutTheirSources) {
   EXPECT_EQ(log.Codes(), (std::vector<int>{EV_OBJECT_BEGIN, EV_OBJECT_NAME, EV_OBJECT_DONE}));
   EXPECT_STREQ(TheWorkArea->Ext, "");
   EXPECT_EQ(TheWorkArea->Name, TheWorkArea->Full_Name);
+}
+
+// Blocks that base code saves while it presents the entries of a sector object are freed when the object
+// ends; the next top-level object zeroes the work area and would leave them without an owner.
+TEST_F(ProcessObjectTest, SaveStackIsEmptiedAtTheEndOfEveryObject) {
+  EngineSectorCalls().geometry = [](uint8_t, uint16_t* cx, uint8_t* dh) {
+    *cx = 0x2710;
+    *dh = 15;
+    return 1;
+  };
+  TheEngine->procs.GetFirstEntry = [] {
+    static const char saved[] = "entry state";
+    SvcSSave(TheEngine, saved, sizeof saved);
+    return 0;
+  };
+  struct Case {
+    uint16_t type;
+    uint8_t disk;
+  } cases[] = {{OBJECT_MBR, 0x80}, {OBJECT_BOOT, 0x80}, {OBJECT_MEMORY, 0}};
+  for (const Case& c : cases) {
+    ScanObject o{};
+    o.Object_Type = c.type;
+    o.Disk = c.disk;
+    std::strcpy(o.Object_Name, "Object");
+    ProcessObject(&o);
+    EXPECT_EQ(TheWorkArea->Save_Stack, nullptr) << c.type;
+  }
+  RestoreSectorCalls();
 }
 
 TEST_F(ProcessObjectTest, BlocksOfBaseCodeLiveUntilTheEndOfTheObject) {
