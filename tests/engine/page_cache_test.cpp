@@ -255,3 +255,75 @@ TEST_F(PageCacheTest, RemoveDeletesTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// Several handles driven through one fixed, pseudo-random run of reads, writes, seeks and truncations
+// against plain strings; the files are larger than the cache together, so pages of every handle are
+// evicted, written back and read in again. Every read and, after closing, every file must match.
+TEST_F(PageCacheTest, MixedOperationsOnSeveralHandlesMatchAPlainModel) {
+  constexpr int FILES = 3;
+  const size_t initial[FILES] = {700000, 5000, 0};
+  std::vector<std::string> model(FILES);
+  std::vector<CachedFile*> h(FILES);
+  std::vector<uint32_t> pos(FILES, 0);
+  for (int f = 0; f < FILES; ++f) {
+    model[f] = Pattern(initial[f], static_cast<char>(f * 31));
+    h[f] = OpenRW(dir.Write("m" + std::to_string(f), model[f]));
+    ASSERT_NE(h[f], CACHE_INVALID);
+  }
+  uint32_t seed = 12345;
+  auto next = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return n ? (seed >> 8) % n : 0;
+  };
+  std::string buffer;
+  for (int step = 0; step < 3000; ++step) {
+    int f = static_cast<int>(next(FILES));
+    std::string& m = model[f];
+    switch (next(4)) {
+      case 0: {  // seek somewhere inside the file or to its end
+        uint32_t to = next(static_cast<uint32_t>(m.size()) + 1);
+        ASSERT_EQ(CacheSeek(h[f], static_cast<int32_t>(to), SEEK_FROM_BEGIN), to);
+        pos[f] = to;
+        break;
+      }
+      case 1: {  // read
+        uint32_t n = next(3 * PAGE);
+        buffer.assign(n, '?');
+        uint32_t got = 0;
+        ASSERT_EQ(CacheRead(h[f], buffer.data(), n, &got), 1) << step;
+        size_t expect = pos[f] < m.size() ? std::min<size_t>(n, m.size() - pos[f]) : 0;
+        ASSERT_EQ(got, expect) << step;
+        ASSERT_EQ(buffer.substr(0, got), m.substr(pos[f], got)) << "step " << step << " file " << f;
+        pos[f] += got;
+        break;
+      }
+      case 2: {  // write
+        uint32_t n = next(2 * PAGE) + 1;
+        std::string data = Pattern(n, static_cast<char>(step));
+        uint32_t put = 0;
+        ASSERT_EQ(CacheWrite(h[f], data.data(), n, &put), 1) << step;
+        ASSERT_EQ(put, n);
+        if (m.size() < pos[f] + n) m.resize(pos[f] + n);
+        m.replace(pos[f], n, data);
+        pos[f] += n;
+        break;
+      }
+      case 3: {  // truncate, now and then
+        if (next(8) != 0) break;
+        ASSERT_EQ(CacheTruncate(h[f]), 1) << step;
+        m.resize(pos[f]);
+        break;
+      }
+    }
+    ASSERT_EQ(CacheSize(h[f]), m.size()) << step;
+  }
+  for (int f = 0; f < FILES; ++f) {
+    EXPECT_EQ(ReadAll(h[f]), model[f]) << f;
+    EXPECT_EQ(CacheClose(h[f]), 1);
+    EXPECT_EQ(dir.Read("m" + std::to_string(f)), model[f]) << f;
+  }
+}
+
+}  // namespace
