@@ -61,13 +61,14 @@ SectorCureResult CureSector(Engine& e, ScanObject* o, const RecordHit& hit, bool
 }
 
 // The sector of the current entry after a find. Returns: true when a new pass must read it again.
-bool HandleInfectedSector(Engine& e, ScanObject* o, const RecordHit& hit, int& cures, int& action) {
+bool HandleInfectedSector(Engine& e, ScanObject* o, const RecordHit& hit, int& cures) {
   WorkArea* wa = TheWorkArea;
   wa->RFlags |= RF_INFECTED;
   CollectFlags(o);
   SendEvent(EV_INFECTED, o);
-  // Asked once per object: the later passes only check what the first answer did.
-  if (action < 0) action = ChooseAction(o, false);
+  // Asked at every find: with EACH_ENTRY the partition boot sector is an object of its own, and an answer
+  // given for the master boot record must not decide its fate unasked.
+  int action = ChooseAction(o, false);
   if (action == ANSWER_REPORT_ONLY) return false;
   bool replace = action == ANSWER_DELETE || cures >= MAX_CURES;
   if (!replace) {
@@ -139,7 +140,7 @@ void ProcessSector(Engine& e, ScanObject* o, ObjectRun& run) {
   wa->Ext = wa->Full_Name + std::strlen(wa->Full_Name);  // an empty text
   wa->File_Length = SECTOR_LENGTH;
 
-  int cures = 0, action = -1;
+  int cures = 0;
   // A pass after each cure; cures are bounded, so the passes are too.
   for (bool again = true; again;) {
     again = false;
@@ -153,7 +154,7 @@ void ProcessSector(Engine& e, ScanObject* o, ObjectRun& run) {
       TheMatch->bestWarningWeight = 0;
       RecordHit hit = SearchSectorRecords(e, o);
       if (hit) {
-        again = HandleInfectedSector(e, o, hit, cures, action);
+        again = HandleInfectedSector(e, o, hit, cures);
         if (again) break;
       } else {
         CheckSectorFurther(e, o, run.entriesReported);

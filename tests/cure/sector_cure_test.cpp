@@ -67,13 +67,19 @@ int Write26(uint8_t drive, uint32_t first, uint16_t count, const void* buffer) {
 
 struct Answers {
   int action = ANSWER_DISINFECT;
+  std::vector<int> actions;  // when not empty: the answers to EV_ASK_ACTION in turn, then `action`
   int cureImpossible = ANSWER_REPORT_ONLY;
   std::vector<int> codes;
 } gAnswers;
 
 int AnswerEvent(int code, void*) {
   gAnswers.codes.push_back(code);
-  if (code == EV_ASK_ACTION) return gAnswers.action;
+  if (code == EV_ASK_ACTION) {
+    if (gAnswers.actions.empty()) return gAnswers.action;
+    int answer = gAnswers.actions.front();
+    gAnswers.actions.erase(gAnswers.actions.begin());
+    return answer;
+  }
   if (code == EV_CURE_IMPOSSIBLE) return gAnswers.cureImpossible;
   return 0;
 }
@@ -174,6 +180,35 @@ TEST_F(SectorCure, PartitionBootSectorIsCuredWhereItWasRead) {
   EXPECT_TRUE(Mbr() == kCleanMbr) << "the master boot record is not touched";
   EXPECT_EQ(gDisk.writes, 1);
   EXPECT_GE(Count(EV_OBJECT_DONE), 2) << "every entry is reported";
+}
+
+// Each infected entry is asked about on its own: the answer given for the master boot record does not
+// decide what happens to the partition's boot sector.
+TEST_F(SectorCure, EveryInfectedEntryIsAskedItsOwnAction) {
+  const Bytes infectedMbr = zorspec::InfectMbr(kCleanMbr);
+  const Bytes infectedBoot = zorspec::InfectBootSector(kCleanBoot);
+  struct Case {
+    const char* what;
+    std::vector<int> answers;
+    bool mbrCured, bootCured;
+  } cases[] = {
+      {"both kept", {ANSWER_REPORT_ONLY, ANSWER_REPORT_ONLY}, false, false},
+      {"record kept, boot sector cured", {ANSWER_REPORT_ONLY, ANSWER_DISINFECT}, false, true},
+      {"record cured, boot sector kept", {ANSWER_DISINFECT, ANSWER_REPORT_ONLY}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeDisk(infectedMbr, kCleanMbr, infectedBoot, kCleanBoot);
+    gAnswers.actions = c.answers;
+    gAnswers.action = ANSWER_REPORT_ONLY;
+    Scan(OBJECT_MBR, MODE_EACH_ENTRY);
+    // A cure starts a new pass over the record, which finds again what was kept and asks again.
+    EXPECT_GE(Count(EV_ASK_ACTION), 2);
+    EXPECT_EQ(Count(EV_DISINFECTED), int(c.mbrCured) + int(c.bootCured));
+    EXPECT_TRUE(Mbr() == (c.mbrCured ? kCleanMbr : infectedMbr));
+    EXPECT_TRUE((gDisk.bios[{0x0001, 1}]) == (c.bootCured ? kCleanBoot : infectedBoot));
+  }
+  gAnswers = Answers{};
 }
 
 TEST_F(SectorCure, ReplacementKeepsTheDisksPartitionTableOrParameterBlock) {
