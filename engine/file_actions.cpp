@@ -194,6 +194,8 @@ void DeleteObjectFile(ScanObject* o) {
   if (!deleted && (o->Attributes & ATTR_READONLY)) {
     FileSetAttributes(path, o->Attributes & ~ATTR_READONLY);
     deleted = CacheRemove(path) != 0;
+    // A file that stays must not lose its read-only bit to the attempt.
+    if (!deleted) FileSetAttributes(path, o->Attributes);
   }
   if (!deleted) return;  // the front end reports the object as infected
   o->RFlags |= RF_DELETED;

@@ -48,7 +48,16 @@ struct Faults {
   bool failCut = false;
   std::string noWriteOpen;  // host path that cannot be opened for writing
   std::string noCreateIn;   // host folder (with "/") in which no file can be created
+  bool failUnlink = false;
 } gFaults;
+
+int FaultyUnlink(const char* path) {
+  if (gFaults.failUnlink) {
+    errno = EBUSY;
+    return -1;
+  }
+  return HostCallDefaults().unlink(path);
+}
 
 ssize_t FaultyWrite(int fd, const void* buffer, size_t length) {
   ++gFaults.writes;
@@ -101,6 +110,7 @@ class FileCure : public ::testing::Test {
     HostCallTable().write = FaultyWrite;
     HostCallTable().ftruncate = FaultyTruncate;
     HostCallTable().open = FaultyOpen;
+    HostCallTable().unlink = FaultyUnlink;
   }
   void TearDown() override {
     HostCallsRestore();
@@ -138,13 +148,13 @@ class FileCure : public ::testing::Test {
     WriteFile(name, bytes);
     return DisinfectExisting(name);
   }
-  ScanObject DisinfectExisting(const std::string& name) {
+  ScanObject DisinfectExisting(const std::string& name, uint32_t action = MODE_ACTION_DISINFECT) {
     ScanObject object{};
     std::string dos;
     EXPECT_TRUE(HostToDos(Host(name).c_str(), dos));
     std::snprintf(object.Object_Name, sizeof object.Object_Name, "%s", dos.c_str());
     object.Object_Type = OBJECT_FILE;
-    object.Mode = FILE_SELECT_SMART | MODE_ACTION_DISINFECT;
+    object.Mode = FILE_SELECT_SMART | action;
     gEvents.codes.clear();
     ProcessObject(&object);
     return object;
@@ -295,6 +305,28 @@ TEST_F(FileCure, ReadOnlyFileIsCuredAndStaysReadOnly) {
   EXPECT_EQ(o.RFlags & (RF_DISINFECTED | RF_CURE_FAILED), RF_DISINFECTED);
   EXPECT_TRUE(ReadFile(s.file) == s.clean);
   EXPECT_EQ(fs::status(Host(s.file)).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+// A deletion the disk refuses: no DELETED and no EV_DELETED (the front end reports the file as infected),
+// and a read-only file keeps its read-only bit.
+TEST_F(FileCure, FileThatCannotBeDeletedStaysAsItWas) {
+  const zorspec::Specimen& s = SpecimenNamed("app_com.com");
+  for (bool readOnly : {false, true}) {
+    SCOPED_TRACE(readOnly ? "read-only" : "writable");
+    fs::remove(Host(s.file));
+    WriteFile(s.file, s.infected);
+    if (readOnly) fs::permissions(Host(s.file), fs::perms::owner_read);
+    gFaults = Faults{};
+    gFaults.failUnlink = true;
+    ScanObject o = DisinfectExisting(s.file, MODE_ACTION_DELETE);
+    gFaults = Faults{};
+    EXPECT_EQ(o.RFlags & (RF_INFECTED | RF_DELETE | RF_DELETED), RF_INFECTED | RF_DELETE);
+    EXPECT_FALSE(Saw(EV_DELETED));
+    EXPECT_TRUE(ReadFile(s.file) == s.infected);
+    const bool writable = (fs::status(Host(s.file)).permissions() & fs::perms::owner_write) != fs::perms::none;
+    EXPECT_EQ(writable, !readOnly);
+    fs::permissions(Host(s.file), fs::perms::owner_read | fs::perms::owner_write);
+  }
 }
 
 // Files the cure cannot safely change: reported CANT_OPEN and CURE_FAILED, content and attributes kept.
