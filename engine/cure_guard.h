@@ -8,7 +8,8 @@
 #include <cstdint>
 
 struct CureGuard {
-  static constexpr uint32_t PATH_SIZE = 260;
+  // Any path the engine may be given (an object name holds 511 characters) and the copy's name beside it.
+  static constexpr uint32_t PATH_SIZE = 512 + 16;
   char original[PATH_SIZE] = {};  // the file being cured (DOS path)
   char backup[PATH_SIZE] = {};    // its copy; empty when there is none
   uint32_t length = 0;            // length of the original

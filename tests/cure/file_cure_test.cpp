@@ -307,6 +307,21 @@ TEST_F(FileCure, ReadOnlyFileIsCuredAndStaysReadOnly) {
   EXPECT_EQ(fs::status(Host(s.file)).permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
+// A path longer than the 260 characters of a DOS path (the engine takes names of up to 511) is cured like
+// any other, with no copy left beside it.
+TEST_F(FileCure, FileWithALongPathIsCured) {
+  const zorspec::Specimen& s = SpecimenNamed("app_com.com");
+  std::string deep;
+  for (int i = 0; i < 5; ++i) deep += std::string(60, char('a' + i)) + "/";
+  fs::create_directories(dir_ / deep);
+  const std::string name = deep + s.file;
+  ASSERT_GT(Host(name).size(), 300u);
+  ScanObject o = Disinfect(name, s.infected);
+  EXPECT_EQ(o.RFlags & (RF_DISINFECTED | RF_CURE_FAILED | RF_CANT_OPEN), RF_DISINFECTED);
+  EXPECT_TRUE(ReadFile(name) == s.clean);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_ / deep), fs::directory_iterator{}), 1);
+}
+
 // A deletion the disk refuses: no DELETED and no EV_DELETED (the front end reports the file as infected),
 // and a read-only file keeps its read-only bit.
 TEST_F(FileCure, FileThatCannotBeDeletedStaysAsItWas) {
