@@ -15,6 +15,9 @@ void* memcpy(void* dest, const void* src, __SIZE_TYPE__ n);
 /* Bytes moved per step when a file is shifted towards its start. */
 #define CURE_PIECE 4096u
 
+/* Where a boot sector's parameter block holds its sectors per FAT (0 in a FAT32 block). */
+#define BOOT_FAT_SECTORS 0x16u
+
 static u8 curePiece[CURE_PIECE] = {0};
 static u8 cureSector[ZOR_SECTOR] = {0};
 
@@ -109,6 +112,9 @@ static int CureWithStandardImage(void) {
   const u8* image = Get_Sector_Image(mbr ? ZOR_IMAGE_MBR : ZOR_IMAGE_BOOT);
   u32 i;
   if (!image) return ZOR_CURE_FAILED;
+  /* No sectors per FAT in the classic field: a FAT32 parameter block, which runs on past the place where
+     the image's loader starts; writing the image would destroy the volume's own parameters. */
+  if (!mbr && Page_A[BOOT_FAT_SECTORS] == 0 && Page_A[BOOT_FAT_SECTORS + 1] == 0) return ZOR_CURE_FAILED;
   memcpy(cureSector, image, ZOR_SECTOR);
   if (mbr) {
     for (i = ZOR_PARTITION_TABLE; i < ZOR_PARTITION_TABLE_END; ++i) cureSector[i] = Page_A[i];

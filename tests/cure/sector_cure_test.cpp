@@ -256,6 +256,35 @@ TEST_F(SectorCure, ReplacementKeepsTheDisksPartitionTableOrParameterBlock) {
   }
 }
 
+// A FAT32 parameter block (no sectors per FAT in the classic field) runs past where the standard loader
+// starts: the boot sector is never replaced by the image, while the saved copy still cures it.
+TEST_F(SectorCure, Fat32BootSectorIsNotReplacedByTheImage) {
+  Bytes clean = kCleanBoot;
+  clean[0x16] = clean[0x17] = 0;
+  const Bytes infected = zorspec::InfectBootSector(clean);
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    bool cured;
+  } cases[] = {
+      {"replacement chosen", MODE_ACTION_DELETE, false},
+      {"saved copy", MODE_ACTION_DISINFECT, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeDisk(kCleanMbr, kCleanMbr, infected, clean);
+    ScanObject o = Scan(OBJECT_BOOT, c.mode);
+    if (c.cured) {
+      EXPECT_EQ(o.RFlags & (RF_DISINFECTED | RF_CURE_FAILED | RF_DELETED), RF_DISINFECTED);
+      EXPECT_TRUE(Boot() == clean);
+      continue;
+    }
+    EXPECT_EQ(o.RFlags & (RF_DISINFECTED | RF_CURE_FAILED | RF_DELETED), RF_CURE_FAILED);
+    EXPECT_EQ(gDisk.writes, 0);
+    EXPECT_TRUE(Boot() == infected);
+  }
+}
+
 // A saved copy that is itself infected: every cure "succeeds" and the record still matches. The sector
 // is cured three times and then replaced.
 TEST_F(SectorCure, CureThatDoesNotRemoveTheFindingEndsInReplacement) {
