@@ -42,9 +42,11 @@
 
 /* _CureStdSector methods (the low four bits of a sector record's cure selector; P1, P2 u16, P3 u8). */
 #define ZOR_SECTOR_SAVED_COPY 1u  /* the virus saved the original: BIOS sector at CX = P1, DH = P2 of the same
-                                     disk (master boot records, partition boot sectors), or logical sector
-                                     P1 | P2 << 16 of the same drive (boot sectors of DOS drives); it must
-                                     end with 55 AA and is written over the infected one */
+                                     disk (master boot records), or logical sector P1 | P2 << 16 of the same
+                                     drive (boot sectors; for a partition's boot sector reached through the
+                                     master boot record the BIOS place comes from its parameter block's
+                                     geometry and hidden sectors); it must end with 55 AA and is written
+                                     over the infected one */
 #define ZOR_SECTOR_STANDARD 2u    /* replace by the standard image (_Get_Sector_Image), keeping the disk's
                                      own partition table or parameter block */
 

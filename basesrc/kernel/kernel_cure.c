@@ -93,12 +93,39 @@ static int CureWriteSector(u8* image) {
   }
 }
 
-/* The original sector the virus saved elsewhere on the same disk or drive. */
+static u32 CureWord(const u8* at) { return (u32)at[0] | ((u32)at[1] << 8); }
+
+/* The BIOS place of a logical sector of the partition whose boot sector is in _Page_A, by the geometry
+   and the hidden sectors of its own parameter block, as the boot code itself counts. Returns: 1, or 0
+   when the block gives no usable geometry or the place lies beyond what a cylinder/sector word holds. */
+static int CurePartitionPlace(u32 logical, u16* cylSector, u8* head) {
+  u32 perTrack = CureWord(Page_A + 0x18), heads = CureWord(Page_A + 0x1A);
+  u32 lba = CureWord(Page_A + 0x1C) | (CureWord(Page_A + 0x1E) << 16);
+  u32 track, cylinder;
+  if (perTrack == 0 || perTrack > 63 || heads == 0 || heads > 256 || lba + logical < lba) return 0;
+  lba += logical;
+  track = lba / perTrack;
+  cylinder = track / heads;
+  if (cylinder > 1023) return 0;
+  *cylSector = (u16)(((cylinder & 0xFFu) << 8) | ((cylinder >> 2) & 0xC0u) | (lba % perTrack + 1));
+  *head = (u8)(track % heads);
+  return 1;
+}
+
+/* The original sector the virus saved elsewhere on the same disk or drive. P1 | P2 << 16 is a logical
+   sector of the drive for boot sectors, also for a partition's boot sector reached through the master
+   boot record (read by BIOS place, so the logical sector is turned into one: reading CX = P1 there would
+   take a sector of the first track for the saved copy). */
 static int CureFromSavedCopy(u16 p1, u16 p2) {
   int place = KernelSectorPlace(0, 0);
   int read = 0;
-  if (place == ZOR_PLACE_BIOS)
+  u16 cylSector = 0;
+  u8 head = 0;
+  if (place == ZOR_PLACE_BIOS && Sub_Type == ZOR_SUB_MBR)
     read = _Read_13(Area_Owner, Disk, p1, (u8)p2, 1, cureSector);
+  else if (place == ZOR_PLACE_BIOS)
+    read = CurePartitionPlace((u32)p1 | ((u32)p2 << 16), &cylSector, &head) &&
+           _Read_13(Area_Owner, Disk, cylSector, head, 1, cureSector);
   else if (place == ZOR_PLACE_LOGICAL)
     read = _Read_25(Area_Owner, Drive, (u32)p1 | ((u32)p2 << 16), 1, cureSector);
   /* A saved copy without the boot signature is not a sector we can trust to start the machine. */

@@ -116,8 +116,18 @@ class SectorCure : public ::testing::Test {
     gDisk.bios[{0x0001, 1}] = boot;
     gDisk.logical[0] = boot;
     gDisk.logical[zorspec::kSavedBootSector] = savedBoot;
-    // Reached through the partition table the boot sector is a BIOS sector: its copy too.
-    gDisk.bios[{static_cast<uint16_t>(zorspec::kSavedBootSector), 0}] = savedBoot;
+    // Reached through the partition table the boot sector is a BIOS sector: its copy too, at the place
+    // of logical sector 5 of the partition (63 hidden sectors, 63 per track, 16 heads: disk sector 68
+    // is cylinder 0, head 1, sector 6); the first track's sector 5 holds something else.
+    gDisk.bios[{0x0006, 1}] = savedBoot;
+    gDisk.bios[{static_cast<uint16_t>(zorspec::kSavedBootSector), 0}] = OtherSignedSector();
+  }
+  // A sector that ends with 55 AA but is no copy of anything on the disk.
+  static Bytes OtherSignedSector() {
+    Bytes other(zorspec::kSectorSize, 0x5A);
+    other[510] = 0x55;
+    other[511] = 0xAA;
+    return other;
   }
   static ScanObject Scan(uint16_t type, uint32_t action) {
     ScanObject o{};

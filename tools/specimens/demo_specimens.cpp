@@ -230,6 +230,7 @@ Bytes CleanBootSector() {
   Put16(out, 0x16, 60);
   Put16(out, 0x18, 63);
   Put16(out, 0x1A, 16);
+  Put16(out, 0x1C, 63);  // hidden sectors: the partition starts at sector 63 of the disk
   out[0x24] = 0x80;
   out[0x26] = 0x29;
   const char text[] = "Zor demo boot sector, clean.";
