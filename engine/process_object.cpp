@@ -42,7 +42,8 @@ int CloseObject(ScanObject* o, ObjectRun& run) {
         run.entriesReported = true;
       }
     }
-    if (o->Attr_Restore && !o->Open_File) FileSetAttributes(o->Object_Name, o->Attributes);
+    // The file whose bits the cure cleared: Real_Path when the object was opened through it.
+    if (o->Attr_Restore && !o->Open_File) FileSetAttributes(o->Real_Path ? o->Real_Path : o->Object_Name, o->Attributes);
   }
   // Base code may save blocks while it presents sector or memory entries as well; the next top-level
   // object zeroes the work area, which would leave such blocks without an owner.
