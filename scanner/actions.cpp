@@ -15,7 +15,6 @@
 #include "platform/dos_paths.h"
 #include "platform/drives.h"
 #include "platform/keyboard.h"
-#include "platform/terminal.h"
 #include "scanner/console_output.h"
 #include "scanner/copy_file.h"
 #include "scanner/engine_event.h"
@@ -258,9 +257,9 @@ bool ReadInputLine(std::string* line, size_t limit) {
     int key = ReadKey();
     if (key == kKeyEnter) break;
     if (key == kKeyEsc) {
-      // Esc is also what every read answers once the input has ended: a partial last line counts.
-      bool ended = !TerminalCurrent().inputIsTerminal && !KeyWaiting();
-      if (ended && !line->empty()) break;
+      // Esc is also what every read answers once the input has ended (a pipe, or a terminal that
+      // hung up): a partial last line counts.
+      if (DosKeyInputEnded() && !line->empty()) break;
       return false;
     }
     if (key == 0) {
@@ -284,12 +283,13 @@ bool ReadInputLine(std::string* line, size_t limit) {
   return true;
 }
 
-// Waits for Enter; other keys are ignored. The end of the input ends the wait too.
+// Waits for Enter; other keys are ignored. The end of the input ends the wait too, also on a
+// terminal that hung up, where every read answers Esc and the wait would never end.
 void WaitForEnter() {
   for (;;) {
     int key = ReadKey();
     if (key == kKeyEnter) return;
-    if (key == kKeyEsc && !TerminalCurrent().inputIsTerminal && !KeyWaiting()) return;
+    if (key == kKeyEsc && DosKeyInputEnded()) return;
   }
 }
 
@@ -303,6 +303,12 @@ int AskInfectedAction(InfectedPrompt* prompt) {
   WriteOptionLine(prompt->action);
   if (Skip()) return PROMPT_OK;
   int key = ReadKey();
+  // A cursor or function key cancels; its scan code is read too, or the next prompt would take it
+  // as its key (left arrow's 0x4B is "K", disinfect; Delete's 0x53 is "S", stop).
+  if (key == 0) {
+    ReadKey();
+    return PROMPT_CANCEL;
+  }
   for (const PromptKey& entry : kPromptKeys) {
     if (entry.key != key) continue;
     if (entry.action >= 0) prompt->action = entry.action;
@@ -391,8 +397,11 @@ int AskForDisk(const char* path) {
   PrintStream("%s", LocText(0x9460, "Please insert diskette with antiviral bases and press ENTER\n"));
   WaitForEnter();
 
+  // A typed relative folder means the one below the folder current now, not below itself once
+  // it has been entered.
+  std::string candidate;
+  if (!DosFullPath(folder.c_str(), candidate)) candidate = folder;
   EnterFolder(folder);
-  std::string candidate = folder;
   if (candidate.empty() || (candidate.back() != '\\' && candidate.back() != '/')) candidate += '\\';
   candidate += fileName;
   if (FileExists(candidate.c_str())) return 1;

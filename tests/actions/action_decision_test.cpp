@@ -115,6 +115,30 @@ TEST_F(ActionDecisionTest, PromptKeysMapToResultAndAction) {
   }
 }
 
+// A cursor or function key is two reads (0, then its scan code); the scan code must not be taken as
+// the key of the next prompt (left arrow's 0x4B is "K", disinfect).
+TEST_F(ActionDecisionTest, CursorKeyAtThePromptCancelsAndLeavesNothingBehind) {
+  const struct {
+    const char* name;
+    const char* sequence;
+  } cases[] = {
+      {"left arrow", "\x1b[D"}, {"up arrow", "\x1b[A"}, {"F1", "\x1bOP"}, {"Delete", "\x1b[3~"},
+  };
+  term_.inputIsTerminal = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Keys(std::string(c.sequence) + "o");
+    InfectedPrompt first;
+    first.action = 2;
+    EXPECT_EQ(AskInfectedAction(&first), PROMPT_CANCEL);
+    EXPECT_EQ(first.action, 2);
+    InfectedPrompt second;
+    second.action = 2;
+    EXPECT_EQ(AskInfectedAction(&second), PROMPT_OK);
+    EXPECT_EQ(second.action, 2);
+  }
+}
+
 TEST_F(ActionDecisionTest, PromptWritesObjectVirusAndOptionLineOfferedFirst) {
   const struct {
     int offered;

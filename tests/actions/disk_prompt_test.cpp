@@ -64,6 +64,39 @@ TEST_F(DiskPromptTest, AnswersAndTheFolderLeftCurrent) {
   }
 }
 
+// A terminal that hangs up answers every read with Esc; the waits must end instead of spinning.
+TEST_F(DiskPromptTest, TerminalThatHangsUpEndsTheWaits) {
+  const struct {
+    const char* name;
+    const char* keys;
+    int answer;
+    const char* place;
+  } cases[] = {
+      {"hang-up during the wait for Enter", "oy", 1, "A:\\"},
+      {"hang-up inside the typed path", "onC:\\BASES", 1, "C:\\BASES"},
+      {"hang-up before the path", "on", 1, "A:\\"},
+  };
+  term_.inputIsTerminal = true;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(SetCurrentDrive('C'));
+    ASSERT_TRUE(ChangeFolder("C:\\WORK"));
+    WriteFile("C:\\FLOPPY\\QEB.SET", "set");
+    Keys(c.keys);
+    EXPECT_EQ(AskForDisk("C:\\ZOR\\QEB.SET"), c.answer);
+    EXPECT_EQ(CurrentPlace(), c.place);
+  }
+}
+
+// A folder typed relative to the current one is looked in once, not again below itself.
+TEST_F(DiskPromptTest, TypedRelativeFolderIsLookedInItself) {
+  ASSERT_TRUE(SetCurrentDrive('C'));
+  ASSERT_TRUE(ChangeFolder("C:\\"));
+  Keys("onBASES\r\r");
+  EXPECT_EQ(AskForDisk("C:\\ZOR\\QEB.SET"), 1);
+  EXPECT_EQ(CurrentPlace(), "C:\\BASES");
+}
+
 TEST_F(DiskPromptTest, QuestionsAndThePathPromptWithEcho) {
   Keys("onC:\\BASEX\bS\r\r");
   EXPECT_EQ(AskForDisk("C:\\ZOR\\QEB.SET"), 1);
