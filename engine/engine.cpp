@@ -21,6 +21,9 @@ EngineEventFn eventFunction = nullptr;
 // Frees whatever part of an engine exists; used by release and by a failed creation.
 void DestroyEngine(Engine* e) {
   if (!e) return;
+  // Blocks base code took with _New or __S_Save and never gave back belong to the engine as well.
+  EmptySaveStack();
+  FreeNewBlocks();
   UnloadBases(*e);
   DropSearchIndexes(*e);
   FreeAllPublics(*e);
