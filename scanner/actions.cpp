@@ -240,11 +240,16 @@ std::string FileNamePart(const std::string& path) {
 }
 
 // The file to copy for an object: the object itself, or inside an archive the top-level file that
-// the driver handed to the engine.
+// the driver handed to the engine. Called before the copy folder is entered: a file the driver
+// named relative to the scan's folder (a list file line) is made full here, or the copy would look
+// for it in the copy folder and be skipped. Sectors and memory (no file scan under way) keep
+// their names, which name no file.
 std::string CopySource(const char* objectName, int archiveLevel) {
   std::string name(objectName, strnlen(objectName, OBJECT_NAME_SIZE));
-  if (archiveLevel > 0 && gTopLevelPathLength > 0 && gTopLevelPathLength < name.size()) name.resize(gTopLevelPathLength);
-  return name;
+  if (gTopLevelPathLength == 0) return name;
+  if (archiveLevel > 0 && gTopLevelPathLength < name.size()) name.resize(gTopLevelPathLength);
+  std::string full;
+  return DosFullPath(name.c_str(), full) ? full : name;
 }
 
 // ---- the diskette dialogue ----
@@ -361,11 +366,11 @@ int OnCureImpossible(ScanObject* object) {
 int CopyObject(const char* objectName, const std::string& folder, int archiveLevel) {
   // Once the user has turned copies off, no more questions about folders either.
   if (objectName == nullptr || !*objectName || !gActions.CopyEnabled) return 1;
+  const std::string source = CopySource(objectName, archiveLevel);
   SavedPlace saved = RememberPlace();
   EnterCopyFolder(folder);
   if (gActions.CopyToProgramDir) EnterProgramDir();
   if (gActions.CopyEnabled) {
-    std::string source = CopySource(objectName, archiveLevel);
     std::string target = FileNamePart(source);
     // Sectors and memory have no file to open; CopyFile skips them.
     if (!target.empty()) CopyFile(source.c_str(), target.c_str());

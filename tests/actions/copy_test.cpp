@@ -81,6 +81,29 @@ TEST_F(CopyTest, ArchiveEntryCopiesItsTopLevelFile) {
   EXPECT_EQ(FilesIn("C:\\ZOR\\Infected"), 1u);
 }
 
+// A file named relative to the scan's current folder (a list file line) is copied from there, not
+// looked for in the copy folder, which holds at most an older copy of another file of that name.
+TEST_F(CopyTest, RelativeFileNameIsTakenFromTheScansFolder) {
+  const struct {
+    const char* name;
+    const char* object;
+    const char* before;  // what the copy folder holds under A.COM first, null: nothing
+  } cases[] = {
+      {"plain name", "A.COM", nullptr},
+      {"plain name over an older copy", "A.COM", "older copy"},
+      {"name with a folder", "..\\WORK\\A.COM", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(Host("C:\\ZOR\\Infected\\A.COM"));
+    if (c.before != nullptr) WriteFile("C:\\ZOR\\Infected\\A.COM", c.before);
+    gTopLevelPathLength = static_cast<uint32_t>(std::strlen(c.object));
+    EXPECT_EQ(CopyObject(c.object, "C:\\ZOR\\Infected", 0), 1);
+    EXPECT_EQ(ReadFile("C:\\ZOR\\Infected\\A.COM"), "content of a");
+    EXPECT_EQ(CurrentPlace(), "C:\\WORK");
+  }
+}
+
 TEST_F(CopyTest, ObjectsThatAreNoFilesAreNotCopied) {
   EXPECT_EQ(CopyObject("Boot sector of C:", "C:\\ZOR\\Infected", 0), 1);
   EXPECT_EQ(CopyObject("Memory", "C:\\ZOR\\Infected", 0), 1);
