@@ -94,7 +94,7 @@ bool RoomOnTempDrive(uint32_t count) {
   TheMatch->bytesSinceFreeCheck = static_cast<uint32_t>(written > UINT32_MAX ? UINT32_MAX : written);
   if (TheMatch->bytesSinceFreeCheck <= FREE_CHECK_INTERVAL) return true;
   uint32_t sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
-  if (DiskFreeSpace(TheMatch->tempRoot, &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) {
+  if (DiskFreeSpace(ObjectTempRoot(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) {
     uint64_t clusterBytes = static_cast<uint64_t>(sectorsPerCluster) * bytesPerSector;
     if ((clusterBytes / 256) * (freeClusters / 4) < MIN_FREE_KB) {
       TheWorkArea->RFlags |= RF_DISK_FULL;

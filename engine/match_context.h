@@ -18,6 +18,7 @@ struct MatchContext {
   uint8_t bestWarningWeight = 0;               // longest first check of a warning in this search series
   char tempFolder[TEMP_FOLDER_SIZE] = {};      // the temporary folder of the current object
   char tempRoot[4] = {};                       // its drive root ("C:\")
+  bool tempChosen = false;                     // tempFolder holds this object's choice (made at first use)
   int stopFlag = 0;                            // nonzero: leave every loop
   int diskFull = 0;                            // less than 2 MB left on the temporary drive
   int32_t mailBombBudget = 0;                  // 0 unlimited, >0 bytes still allowed, <0 spent
@@ -39,6 +40,10 @@ struct SaveBlock {
   uint32_t size;    // bytes in data
   uint8_t data[1];  // size bytes follow
 };
+
+// Chooses the current object's temporary folder at its first use (most objects never need one, and the
+// choice costs file-system look-ups on every object). Returns: its drive root ("" when there is none).
+const char* ObjectTempRoot();
 
 // Frees every block of the work area's save stack.
 void EmptySaveStack();

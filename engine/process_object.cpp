@@ -86,9 +86,8 @@ int ProcessObject(ScanObject* o) {
   wa->Object_Type = type;
   wa->Sub_Type = SUB_TYPE_UNSET;
   TheMatch->diskFull = 0;
-  // The temporary folder and its drive root: where unpacked images go and whose free space is watched.
-  if (TempFolder(TEMP_FOLDER_SIZE, TheMatch->tempFolder) == 0) TheMatch->tempFolder[0] = '\0';
-  CopyName(TheMatch->tempRoot, TheMatch->tempFolder, sizeof TheMatch->tempRoot);
+  // The temporary folder is chosen when the object first needs it (ObjectTempRoot).
+  TheMatch->tempChosen = false;
 
   ObjectRun run;
   run.object = o;
@@ -99,4 +98,14 @@ int ProcessObject(ScanObject* o) {
     case OBJECT_MEMORY: ProcessMemory(o); break;
   }
   return CloseObject(o, run);
+}
+
+const char* ObjectTempRoot() {
+  if (!TheMatch->tempChosen) {
+    // Where unpacked images go and whose free space is watched.
+    if (TempFolder(TEMP_FOLDER_SIZE, TheMatch->tempFolder) == 0) TheMatch->tempFolder[0] = '\0';
+    CopyName(TheMatch->tempRoot, TheMatch->tempFolder, sizeof TheMatch->tempRoot);
+    TheMatch->tempChosen = true;
+  }
+  return TheMatch->tempRoot;
 }

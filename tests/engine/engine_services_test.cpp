@@ -26,6 +26,7 @@ class EngineServicesTest : public ::testing::Test {
     wa->Current_Object = &object;
     std::string root = dir.Dos("x").substr(0, 3);
     std::strcpy(TheMatch->tempRoot, root.c_str());
+    TheMatch->tempChosen = true;  // the object's temporary drive is the test folder's
   }
   void TearDown() override {
     for (CachedFile* h : {wa->Current_File, wa->P_File, wa->V_File})
