@@ -224,3 +224,13 @@ bool FileExists(const char* dosPath) {
   struct stat st {};
   return DosToHost(dosPath, host) && HostCallTable().stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
+
+bool SameFile(const char* dosPathA, const char* dosPathB) {
+  std::string a, b;
+  struct stat stA, stB;
+  if (!DosToHost(dosPathA, a) || !DosToHost(dosPathB, b)) return false;
+  if (a == b) return true;
+  // The identity of the file itself: a link to the file names the same device and inode.
+  return HostCallTable().stat(a.c_str(), &stA) == 0 && HostCallTable().stat(b.c_str(), &stB) == 0 &&
+         stA.st_dev == stB.st_dev && stA.st_ino == stB.st_ino;
+}

@@ -33,3 +33,5 @@ bool MakeFolder(const char* dosPath);
 bool FolderExists(const char* dosPath);
 // True for an existing path that is not a folder.
 bool FileExists(const char* dosPath);
+// True when both DOS paths name one existing host file, also through a symbolic or hard link.
+bool SameFile(const char* dosPathA, const char* dosPathB);

@@ -16,13 +16,6 @@ void HeapRelease(void* block) { MemFree(block); }
 const CopyBufferAllocator kHeapAllocator = {HeapAllocate, HeapRelease};
 CopyBufferAllocator gAllocator = kHeapAllocator;
 
-// True when both DOS names lead to the same host file: creating the destination would truncate the
-// source before a byte of it was read.
-bool SameFile(const char* source, const char* destination) {
-  std::string a, b;
-  return DosToHost(source, a) && DosToHost(destination, b) && a == b;
-}
-
 // Takes the largest buffer not above first that the allocator gives, stepping back by the step.
 // Returns: the block (its size in *size), or null when not even one step could be had.
 void* TakeBuffer(uint32_t first, uint32_t* size) {
@@ -67,6 +60,8 @@ int CopyFile(const char* source, const char* destination) {
   if (source == nullptr || destination == nullptr || !*source || !*destination) return COPY_NO_SOURCE;
   FileHandle* in = FileCreate(source, ACCESS_READ, SHARE_READ, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
   if (in == INVALID_FILE_HANDLE) return COPY_NO_SOURCE;
+  // Both names leading to one file (also through a link in the copy folder): creating the destination
+  // would truncate the source before a byte of it was read.
   if (SameFile(source, destination)) {
     FileClose(in);
     return COPY_NO_DESTINATION;

@@ -273,6 +273,9 @@ TEST_F(CopyTest, NoBufferLeavesNoCutOffCopy) {
 
 TEST_F(CopyTest, CopyFileResults) {
   WriteFile("C:\\ZOR\\OLD.COM", std::string(5000, 'o'));
+  // A link in the copy folder to the source itself, and a hard link: copying onto either would empty it.
+  std::filesystem::create_symlink(Host("C:\\WORK\\A.COM"), Host("C:\\ZOR\\LINK.COM"));
+  std::filesystem::create_hard_link(Host("C:\\WORK\\A.COM"), Host("C:\\ZOR\\HARD.COM"));
   WriteFile("C:\\WORK\\EMPTY.COM", "");
   const struct {
     const char* name;
@@ -294,6 +297,10 @@ TEST_F(CopyTest, CopyFileResults) {
       {"onto itself, other spelling", "C:\\WORK\\A.COM", "c:\\work\\a.com", COPY_NO_DESTINATION, "C:\\WORK\\A.COM",
        "content of a"},
       {"onto itself, relative", "C:\\WORK\\A.COM", "A.COM", COPY_NO_DESTINATION, "C:\\WORK\\A.COM", "content of a"},
+      {"onto a link to itself", "C:\\WORK\\A.COM", "C:\\ZOR\\LINK.COM", COPY_NO_DESTINATION, "C:\\WORK\\A.COM",
+       "content of a"},
+      {"onto a hard link of itself", "C:\\WORK\\A.COM", "C:\\ZOR\\HARD.COM", COPY_NO_DESTINATION,
+       "C:\\WORK\\A.COM", "content of a"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
