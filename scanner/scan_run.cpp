@@ -115,10 +115,12 @@ bool FindOwnExecutable(std::string& path, uint32_t& size) {
 
 // Step 8, self-scan: the executable is scanned quietly with the first location's settings; an
 // infection sets exit code 7 (the event handler does that) and stops the run before the scan.
-void ScanOwnExecutable() {
+// Returns: false when the run must stop here: the executable is infected, or the user cancelled
+// (Esc and Yes, Ctrl-Break) while it was scanned, which the scan that follows must not undo.
+bool ScanOwnExecutable() {
   std::string path;
   uint32_t size = 0;
-  if (gRun.ProgramFileName.empty() || !FindOwnExecutable(path, size)) return;
+  if (gRun.ProgramFileName.empty() || !FindOwnExecutable(path, size)) return true;
   const uint8_t savedReport = gSettings.Report;
   const int savedSelfScan = gRun.SelfScan;
   ScanLocation* savedLocation = gSettings.CurrentLocation;
@@ -127,10 +129,12 @@ void ScanOwnExecutable() {
   gRun.ScanActive = 1;
   gSettings.CurrentLocation = gSettings.Locations;
   ScanFile(path.c_str(), size, BuildMode());
+  const bool stopped = gRun.ScanActive == 0;
   gSettings.CurrentLocation = savedLocation;
   gRun.SelfScan = savedSelfScan;
   gSettings.Report = savedReport;
   gRun.ScanActive = 0;
+  return !stopped;
 }
 
 int SelectedEntryCount() {
@@ -169,8 +173,7 @@ void EngineBasesAndScan() {
     return;
   }
   gRun.StartupStatus |= BasesLoaded;
-  ScanOwnExecutable();
-  if (gRun.ExitCode == EXIT_SELF_INFECTED) {
+  if (!ScanOwnExecutable()) {
     EngineRelease();
     return;
   }
