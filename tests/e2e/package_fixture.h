@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/detached_run.h"
+
 namespace fs = std::filesystem;
 
 class PackageFixture : public ::testing::Test {
@@ -65,32 +67,10 @@ class PackageFixture : public ::testing::Test {
   // Starts the program in the package folder in a session of its own (no terminal), input from
   // /dev/null, output into run.out. Returns its pid.
   pid_t Start(const std::vector<std::string>& arguments) const {
-    const fs::path outPath = folder_ / "run.out";
-    const std::vector<std::string> args = ProgramArgv(arguments);
-    pid_t pid = fork();
-    if (pid == 0) {
-      setsid();
-      int in = open("/dev/null", O_RDONLY);
-      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || chdir(folder_.c_str()) != 0) _exit(126);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      alarm(120);  // a program that waits for ever is ended rather than hanging the test run
-      std::vector<char*> argv;
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    return pid;
+    return StartDetached(ProgramArgv(arguments), folder_, folder_ / "run.out");
   }
   // Waits for a started program. Returns its exit code, -1 when it did not end normally.
-  static int Wait(pid_t pid) {
-    int status = 0;
-    if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-  }
+  static int Wait(pid_t pid) { return WaitForExit(pid); }
   int Run(const std::vector<std::string>& arguments) const { return Wait(Start(arguments)); }
   std::string Output() const { return Read("run.out"); }
 

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/e2e/detached_run.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -75,27 +77,9 @@ class ScannerRun : public ::testing::Test {
   // Runs the program in the package folder: own session (no terminal), input from /dev/null.
   RunResult Run(const std::vector<std::string>& arguments) const {
     const fs::path outPath = folder_ / "run.out";
-    pid_t pid = fork();
-    if (pid == 0) {
-      setsid();
-      int in = open("/dev/null", O_RDONLY);
-      int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (in < 0 || out < 0 || chdir(folder_.c_str()) != 0) _exit(126);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(out, 2);
-      // A program that waits for ever is ended rather than hanging the test run.
-      alarm(120);
-      std::vector<char*> argv;
-      argv.push_back(const_cast<char*>(program_.c_str()));
-      for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(program_.c_str(), argv.data());
-      _exit(127);
-    }
-    RunResult result{-1, ""};
-    int status = 0;
-    if (pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status)) result.exitCode = WEXITSTATUS(status);
+    std::vector<std::string> args{program_.string()};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    RunResult result{WaitForExit(StartDetached(args, folder_, outPath)), ""};
     std::ifstream in(outPath, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
