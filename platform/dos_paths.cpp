@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/drive_state.h"
@@ -167,6 +168,16 @@ bool HostToDos(const char* hostPath, std::string& dosPath) {
     dosPath += names[i];
   }
   return true;
+}
+
+bool IsHostPathArgument(const char* argument) {
+  if (argument == nullptr || argument[0] != '/') return false;
+  struct stat st {};
+  if (HostCallTable().lstat(argument, &st) == 0) return true;
+  const char* second = std::strchr(argument + 1, '/');
+  if (second == nullptr || second == argument + 1) return false;
+  const std::string top(argument, static_cast<size_t>(second - argument));
+  return HostCallTable().stat(top.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 char GetCurrentDrive() { return CurrentDriveLetter(); }

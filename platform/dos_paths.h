@@ -14,6 +14,10 @@ bool DosToHost(const char* dosPath, std::string& hostPath);
 // whose host folder is the longest prefix, keeping the host's case: "/home/me/a.com" -> "C:\home\me\a.com".
 // Returns false when no drive holds the path.
 bool HostToDos(const char* hostPath, std::string& dosPath);
+// True when a command-line argument that begins with "/" is a host path rather than a row of options: it
+// names an existing host file or folder, or the text up to its second "/" names an existing folder of the
+// host root ("/home/me/typo" is then a path that is missing).
+bool IsHostPathArgument(const char* argument);
 // The full DOS form of a DOS path without touching the disk: drive letter upper case, "\" separators,
 // "." and ".." applied, no final "\" except at the root ("C:\"). False when the path is empty.
 bool DosFullPath(const char* dosPath, std::string& fullPath);

@@ -14,6 +14,8 @@ namespace {
 
 std::string gProgramHost;
 std::string gProgramDos;
+std::string gHostStartFolder;
+bool gHostFolderOnDrive = false;
 
 std::string ExecutableHostPath(const char* argv0) {
   char buffer[4096];
@@ -42,7 +44,11 @@ std::string FindProgramIni(const std::string& folder) {
 void TakeHostCurrentFolder() {
   char cwd[4096];
   std::string dos;
-  if (HostCallTable().getcwd(cwd, sizeof cwd) != nullptr && HostToDos(cwd, dos)) {
+  gHostStartFolder.clear();
+  gHostFolderOnDrive = false;
+  if (HostCallTable().getcwd(cwd, sizeof cwd) != nullptr) gHostStartFolder = cwd;
+  if (!gHostStartFolder.empty() && HostToDos(cwd, dos)) {
+    gHostFolderOnDrive = true;
     DriveEntry* entry = DriveEntryOf(dos[0]);
     CurrentDriveLetter() = dos[0];
     entry->folder = dos.substr(3);
@@ -66,5 +72,7 @@ void PlatformStartup(const char* argv0) {
   if (!HostToDos(gProgramHost.c_str(), gProgramDos)) gProgramDos = argv0 != nullptr ? argv0 : "";
 }
 
+bool HostFolderOnDrive() { return gHostFolderOnDrive; }
+const std::string& HostStartFolder() { return gHostStartFolder; }
 const std::string& ProgramPathDos() { return gProgramDos; }
 const std::string& ProgramPathHost() { return gProgramHost; }

@@ -10,6 +10,10 @@ constexpr const char* PROGRAM_INI_NAME = "qebdos32.ini";
 // only when that link cannot be read), then sets the current drive and folder from the host's current
 // folder (when that lies on no drive: the first mapped drive, at its root). Safe to call again.
 void PlatformStartup(const char* argv0);
+// True when the host's current folder at start lies on a mapped drive (and so "." names it).
+bool HostFolderOnDrive();
+// The host's current folder at start, as the host spells it.
+const std::string& HostStartFolder();
 // Full DOS path of the running executable ("C:\opt\zor\ZorDos32"); empty before PlatformStartup.
 const std::string& ProgramPathDos();
 // Host path of the running executable; empty before PlatformStartup.

@@ -3,17 +3,22 @@
 #pragma once
 #include <string>
 
-// Longest texts the collection keeps; whatever would make one longer is dropped without notice.
-constexpr size_t OPTION_TEXT_LIMIT = 79;
-constexpr size_t PATH_TEXT_LIMIT = 255;
+// Longest texts the collection keeps. An argument that would make the option text or the path text
+// longer, or a path (or option value) longer than the engine's paths hold, is never dropped: the run
+// is refused, so that a scan cannot widen to the profile's locations because something was left out.
+constexpr size_t OPTION_TEXT_LIMIT = 2047;
+constexpr size_t PATH_TEXT_LIMIT = 65535;
+constexpr size_t PATH_ARGUMENT_LIMIT = 511;  // one path, or one option's value, as the engine names objects
 constexpr size_t COMMAND_LINE_TEXT_LIMIT = 511;
-constexpr size_t PROFILE_NAME_LIMIT = 79;
+constexpr size_t PROFILE_NAME_LIMIT = PATH_ARGUMENT_LIMIT;
 
 // What the first pass gathers before anything is interpreted.
 struct CollectedArguments {
   std::string optionText;   // every option argument except /D and /F=, as written
   std::string pathText;     // every path argument followed by ";"
-  std::string profileName;  // the value of the last /F=, cut to PROFILE_NAME_LIMIT; empty when none
+  std::string profileName;  // the value of the last /F=; empty when none
+  // Not empty when the run must not take place: the message that says which argument and why.
+  std::string refusal;
 };
 
 // Called for every /D argument, at the place it stands on the command line.
@@ -23,6 +28,10 @@ using DailyCheckFn = void (*)();
 // (which must already hold its opening text), sorts the arguments into options, paths and the
 // profile name, and calls dailyCheck (when not null) for each /D. Ends commandLineText with "None"
 // when there were no arguments, then "\r\n".
+// Host paths: an argument that begins with "/" and is a host path (IsHostPathArgument) is a path, not
+// options; after "--" every argument is a path; an option value that begins with "/" right after "="
+// is a host path to the end of the argument. Host paths enter the texts in DOS form. "--help" and
+// "-h" ask for the usage screen, as "/?" does.
 void CollectArguments(int argc, const char* const* argv, CollectedArguments& out, std::string& commandLineText,
                       DailyCheckFn dailyCheck);
 

@@ -42,6 +42,10 @@ void RestoreStartFolder(const std::string& startDir) {
   ChangeFolder(startDir.c_str());
 }
 
+// The profile the run reads: the one named on the command line (a path as long as any), else the
+// INI's choice.
+std::string gProfileName;
+
 // Step 6: the program INI, with the profile named on the command line (if any) in force.
 void ReadIni(const std::string& profileName) {
   std::memset(gProgramIni.ProfileName, 0, sizeof gProgramIni.ProfileName);
@@ -49,6 +53,7 @@ void ReadIni(const std::string& profileName) {
   const int result = ReadProgramIni(PROGRAM_INI_NAME);
   if (result == READ_OK) gRun.StartupStatus |= IniLoaded;
   if (result == READ_NOT_FOUND) gRun.StartupStatus |= IniNotFound;
+  gProfileName = profileName.empty() ? std::string(gProgramIni.ProfileName) : profileName;
 }
 
 // Step 7: the executable itself when it can be reached, else ZorDos32.exe where configuration
@@ -71,7 +76,7 @@ void VerifyProgram() {
 
 // Step 10: the profile, unless its name is "None".
 void ReadProfileOfRun() {
-  const std::string name = gProgramIni.ProfileName;
+  const std::string name = gProfileName;
   std::string line = "Profile " + name;
   if (name == "None") {
     line += " (procedure disabled)";
@@ -116,11 +121,15 @@ std::string ProgramFileNameOf(const std::string& programPath) {
   return end == std::string::npos ? programPath : programPath.substr(end + 1);
 }
 
-void PrepareSettings(int argc, const char* const* argv, const std::string& argv0Dos) {
+bool PrepareSettings(int argc, const char* const* argv, const std::string& argv0Dos) {
   CollectedArguments collected;
   gRun.CommandLineText = COMMAND_LINE_TEXT_START;
   gDailyCheckPath = argv0Dos;
   CollectArguments(argc, argv, collected, gRun.CommandLineText, DailyCheckOfProgram);
+  if (!collected.refusal.empty()) {
+    PrintStream("\n%s\n", collected.refusal.c_str());
+    return false;
+  }
   gRun.StartDir = CurrentDriveAndFolder();
   StartFolder = gRun.StartDir;
   ProgramDir = ProgramFolderOf(argv0Dos);
@@ -134,6 +143,7 @@ void PrepareSettings(int argc, const char* const* argv, const std::string& argv0
   ApplyOptionText(collected.optionText);
   ApplyPathText(collected.pathText, gRun.StartDir);
   ShareFileOptions();
+  return true;
 }
 
 int ScannerMain(int argc, const char* const* argv) {
@@ -141,7 +151,10 @@ int ScannerMain(int argc, const char* const* argv) {
   // The transfer buffer is reserved before anything is read or written: without it the run ends
   // at once, silently.
   if (!ReserveTransferBuffer()) return EXIT_NO_SCAN;
-  PrepareSettings(argc, argv, ProgramPathDos());
+  if (!PrepareSettings(argc, argv, ProgramPathDos())) {
+    ReleaseTransferBuffer();
+    return EXIT_NO_SCAN;
+  }
   if (gRun.options.StartedToday) {
     ConsoleText("ZorDos32 has been already started today.\n");
   } else {

@@ -16,6 +16,7 @@ std::string ProgramFileNameOf(const std::string& programPath);
 
 // The start-up steps from the collected arguments to the applied paths, for tests and for
 // ScannerMain: reads the INI and the profile, checks the executable and applies options and paths
-// on top. argv0Dos is the executable's DOS path. Returns nothing; the outcome is in gRun and
-// gSettings.
-void PrepareSettings(int argc, const char* const* argv, const std::string& argv0Dos);
+// on top. argv0Dos is the executable's DOS path. The outcome is in gRun and gSettings. Returns false
+// when the command line is refused (an argument too long, a path on no drive); the reason has been
+// written to standard output and nothing was read.
+bool PrepareSettings(int argc, const char* const* argv, const std::string& argv0Dos);
