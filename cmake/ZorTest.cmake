@@ -1,8 +1,7 @@
 # zor_add_test(name SOURCES ... LIBS ...): one GoogleTest binary registered with CTest.
-# While several people work in one tree, a test whose sources are not all written yet is left out
-# with a warning (ZOR_TOLERATE_MISSING_TESTS, on by default); scripts/build turns that off, so the
-# official build fails on a missing file instead of silently dropping a test.
-option(ZOR_TOLERATE_MISSING_TESTS "Leave out tests whose sources do not exist yet" ON)
+# A test whose sources are missing fails the configure, so no test is ever dropped in silence;
+# ZOR_TOLERATE_MISSING_TESTS=ON (by hand only, while a test is being written) leaves it out with a warning.
+option(ZOR_TOLERATE_MISSING_TESTS "Leave out tests whose sources do not exist yet" OFF)
 function(zor_add_test name)
   cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
   if(ZOR_TOLERATE_MISSING_TESTS)

@@ -55,6 +55,7 @@ void Sha1Init(Sha1& s) {
 }
 
 void Sha1Update(Sha1& s, const void* data, size_t len) {
+  if (len == 0) return;  // data may then be null, which memcpy must never see
   const uint8_t* p = static_cast<const uint8_t*>(data);
   s.totalBytes += len;
   if (s.blockUsed) {

@@ -97,89 +97,89 @@ TEST(BaseReader, EveryRecordTypeRoundTrips) {
   LoadResult r = Load(BuildBase(kEveryType), host);
   ASSERT_EQ(r.status, kLayoutOk) << LayoutStatusText(r.status);
   // Two object-code blocks, eight record blocks, the names block.
-  EXPECT_EQ(r.blocks, 11u);
+  EXPECT_EQ(+r.blocks, 11u);
   const Base& b = *r.base;
   const uint32_t counts[] = {1, 1, 2, 1, 3, 2, 1, 1};
   for (int t = 0; t < kRecordTypeCount; ++t) {
-    EXPECT_EQ(b.recordCounts[t], counts[t]) << t;
-    EXPECT_EQ(host.stats.PerType[t], counts[t]) << t;
+    EXPECT_EQ(+b.recordCounts[t], counts[t]) << t;
+    EXPECT_EQ(+host.stats.PerType[t], counts[t]) << t;
   }
-  EXPECT_EQ(host.stats.Records, 12u);
+  EXPECT_EQ(+host.stats.Records, 12u);
   EXPECT_EQ(std::memcmp(b.records[kTypeRaw].data.get(), "\1\2\3\4\5", 5), 0);
 
   const JumpRecord* j = b.Record<JumpRecord>(kTypeJump, 0);
   const uint8_t masked[] = {0xE9, 0, 0, 0x90};
-  EXPECT_EQ(j->byteCount, 4);
-  EXPECT_EQ(j->maskLow, 0x9u);
-  EXPECT_EQ(j->maskHigh, 0u);
-  EXPECT_EQ(j->quickValue, 0xE9);
-  EXPECT_EQ(j->checkSum, CheckSum(masked, 4));
-  EXPECT_EQ(j->procedure, kNoProcedure);
-  EXPECT_EQ(j->method, 2);
-  EXPECT_EQ(j->params[2], 30);
+  EXPECT_EQ(+j->byteCount, 4);
+  EXPECT_EQ(+j->maskLow, 0x9u);
+  EXPECT_EQ(+j->maskHigh, 0u);
+  EXPECT_EQ(+j->quickValue, 0xE9);
+  EXPECT_EQ(+j->checkSum, CheckSum(masked, 4));
+  EXPECT_EQ(+j->procedure, kNoProcedure);
+  EXPECT_EQ(+j->method, 2);
+  EXPECT_EQ(+j->params[2], 30);
 
   const MemoryRecord* m = b.Record<MemoryRecord>(kTypeMemory, 0);
-  EXPECT_EQ(m->segment, 0x9F00);
-  EXPECT_EQ(m->offset, 0x100);
-  EXPECT_EQ(m->length, 6);
-  EXPECT_EQ(m->checkSum, CheckSum(B("ZORRES"), 6));
-  EXPECT_EQ(m->firstByte, 'Z');
-  EXPECT_EQ(m->writeOffset, 0x84);
-  EXPECT_EQ(m->writeCount, 5);
-  EXPECT_EQ(m->writeBytes[4], 0xF0);
+  EXPECT_EQ(+m->segment, 0x9F00);
+  EXPECT_EQ(+m->offset, 0x100);
+  EXPECT_EQ(+m->length, 6);
+  EXPECT_EQ(+m->checkSum, CheckSum(B("ZORRES"), 6));
+  EXPECT_EQ(+m->firstByte, 'Z');
+  EXPECT_EQ(+m->writeOffset, 0x84);
+  EXPECT_EQ(+m->writeCount, 5);
+  EXPECT_EQ(+m->writeBytes[4], 0xF0);
   EXPECT_EQ(NameOf(b, m->name), "Demo.Resident.Low");
   const MemoryRecord* lin = b.Record<MemoryRecord>(kTypeMemory, 1);
-  EXPECT_EQ(lin->offset | (static_cast<uint32_t>(lin->segment) << 16), 0x000FE000u);
+  EXPECT_EQ(+lin->offset | (static_cast<uint32_t>(lin->segment) << 16), 0x000FE000u);
   EXPECT_EQ(NameOf(b, lin->name), "Demo.Resident.Linear");
 
   const SectorRecord* s = b.Record<SectorRecord>(kTypeSector, 0);
-  EXPECT_EQ(s->length1, 10);
-  EXPECT_EQ(s->offset1, 0x400);
-  EXPECT_EQ(s->quickValue, 0x3CEB);
-  EXPECT_EQ(s->checkSum1, CheckSum(B("\xEB\x3C\x90ZORBOOT"), 10));
-  EXPECT_EQ(s->length2, 8);
-  EXPECT_EQ(s->checkSum2, CheckSum(B("BOOTBODY"), 8));
-  EXPECT_EQ(s->cureA.selector, 1);
-  EXPECT_EQ(s->cureA.param3, 4);
-  EXPECT_EQ(s->cureB.selector, 0x10);
-  EXPECT_EQ(s->cureB.param1, 5);
+  EXPECT_EQ(+s->length1, 10);
+  EXPECT_EQ(+s->offset1, 0x400);
+  EXPECT_EQ(+s->quickValue, 0x3CEB);
+  EXPECT_EQ(+s->checkSum1, CheckSum(B("\xEB\x3C\x90ZORBOOT"), 10));
+  EXPECT_EQ(+s->length2, 8);
+  EXPECT_EQ(+s->checkSum2, CheckSum(B("BOOTBODY"), 8));
+  EXPECT_EQ(+s->cureA.selector, 1);
+  EXPECT_EQ(+s->cureA.param3, 4);
+  EXPECT_EQ(+s->cureB.selector, 0x10);
+  EXPECT_EQ(+s->cureB.param1, 5);
   EXPECT_EQ(NameOf(b, s->name), "Demo.Boot");
 
   const FileRecord* f0 = b.Record<FileRecord>(kTypeFile, 0);
-  EXPECT_EQ(f0->length1, 8);
-  EXPECT_EQ(f0->quickValue, 0x5AE9);
-  EXPECT_EQ(f0->subTypeMask, 1);
-  EXPECT_EQ(f0->checkSum1, CheckSum(B("\xE9ZOR\0\1\2\3"), 8));
-  EXPECT_EQ(f0->offset2, 0x800);
-  EXPECT_EQ(f0->procedure, kNoProcedure);
-  EXPECT_EQ(f0->cureMethod, 1);
-  EXPECT_EQ(f0->cureParams[0], 3);
-  EXPECT_EQ(f0->cureParams[4], 9);
+  EXPECT_EQ(+f0->length1, 8);
+  EXPECT_EQ(+f0->quickValue, 0x5AE9);
+  EXPECT_EQ(+f0->subTypeMask, 1);
+  EXPECT_EQ(+f0->checkSum1, CheckSum(B("\xE9ZOR\0\1\2\3"), 8));
+  EXPECT_EQ(+f0->offset2, 0x800);
+  EXPECT_EQ(+f0->procedure, kNoProcedure);
+  EXPECT_EQ(+f0->cureMethod, 1);
+  EXPECT_EQ(+f0->cureParams[0], 3);
+  EXPECT_EQ(+f0->cureParams[4], 9);
   EXPECT_EQ(NameOf(b, f0->name), "Demo.Appender.COM");
   const FileRecord* f1 = b.Record<FileRecord>(kTypeFile, 1);
-  EXPECT_EQ(f1->length1, 2);
-  EXPECT_EQ(f1->quickValue, 0x5A4D);
-  EXPECT_EQ(f1->checkSum1, 0u);  // two bytes: the word is the whole check
-  EXPECT_EQ(f1->length2, 0);
-  EXPECT_EQ(f1->procedure, 1);  // "second" is the second file module
+  EXPECT_EQ(+f1->length1, 2);
+  EXPECT_EQ(+f1->quickValue, 0x5A4D);
+  EXPECT_EQ(+f1->checkSum1, 0u);  // two bytes: the word is the whole check
+  EXPECT_EQ(+f1->length2, 0);
+  EXPECT_EQ(+f1->procedure, 1);  // "second" is the second file module
   EXPECT_EQ(NameOf(b, f1->name), "Demo.Appender.EXE");
-  EXPECT_EQ(b.Record<FileRecord>(kTypeFile, 2)->procedure, 0);
+  EXPECT_EQ(+b.Record<FileRecord>(kTypeFile, 2)->procedure, 0);
   // The file index holds the first ten bytes of every file record, in order.
   for (uint32_t i = 0; i < 3; ++i) {
     EXPECT_EQ(std::memcmp(b.FileIndex() + i, b.Record<FileRecord>(kTypeFile, i), 10), 0) << i;
   }
 
   const ShortRecord* heur = b.Record<ShortRecord>(kTypeAnalyser, 0);
-  EXPECT_EQ(heur->quickValue, 0);  // checksum only
-  EXPECT_EQ(heur->checkSum1, CheckSum(B("\xB9\x00\x01\xE2\xFE"), 5));
-  EXPECT_EQ(heur->length2, 0);
+  EXPECT_EQ(+heur->quickValue, 0);  // checksum only
+  EXPECT_EQ(+heur->checkSum1, CheckSum(B("\xB9\x00\x01\xE2\xFE"), 5));
+  EXPECT_EQ(+heur->length2, 0);
   EXPECT_EQ(NameOf(b, heur->name), "Heur.Loop");
   const ShortRecord* good = b.Record<ShortRecord>(kTypeAnalyser, 1);
-  EXPECT_EQ(good->length2, 4);
-  EXPECT_EQ(good->checkSum2, CheckSum(B("TOOL"), 4));
-  EXPECT_EQ(good->subTypeMask, 0xFF);
+  EXPECT_EQ(+good->length2, 4);
+  EXPECT_EQ(+good->checkSum2, CheckSum(B("TOOL"), 4));
+  EXPECT_EQ(+good->subTypeMask, 0xFF);
   EXPECT_EQ(NameOf(b, good->name), "Good.Tool");
-  EXPECT_EQ(b.Record<ShortRecord>(kTypePacker, 0)->procedure, 0);
+  EXPECT_EQ(+b.Record<ShortRecord>(kTypePacker, 0)->procedure, 0);
   EXPECT_EQ(NameOf(b, b.Record<ShortRecord>(kTypePacker, 0)->name), "Pack.Toy");
   EXPECT_EQ(NameOf(b, b.Record<ShortRecord>(kTypeArchive, 0)->name), "Embedded.Object");
 
@@ -188,28 +188,28 @@ TEST(BaseReader, EveryRecordTypeRoundTrips) {
   ASSERT_EQ(b.modules[kTypePacker].size(), 1u);
   EXPECT_EQ(RecordingHost::Image(b.modules[kTypeFile][1]).size(), 4u + 18u);
   EXPECT_EQ(RecordingHost::Image(b.modules[kTypePacker][0])[4], 0xAA);
-  EXPECT_EQ(host.Count(EV_NOT_LINKED), 0);
+  EXPECT_EQ(+host.Count(EV_NOT_LINKED), 0);
 
   // Only the long, procedure-less file record with a near second check goes into a bucket.
   ASSERT_EQ(host.buckets.size(), 1u);
-  EXPECT_EQ(host.buckets[0].first, 0x5AE9u & 0xFFF);
-  EXPECT_EQ(host.buckets[0].second, f0);
+  EXPECT_EQ(+host.buckets[0].first, 0x5AE9u & 0xFFF);
+  EXPECT_EQ(+host.buckets[0].second, f0);
 
   // Statistics and events.
-  EXPECT_EQ(host.stats.Bases, 1u);
-  EXPECT_EQ(host.stats.CurrentYear, 2026);
-  EXPECT_EQ(host.stats.CurrentMonth, 11);
-  EXPECT_EQ(host.stats.CurrentDay, 5);
-  EXPECT_EQ(host.stats.NewestYear, 2026);
-  EXPECT_EQ(host.stats.Names, 10u);
-  EXPECT_EQ(host.stats.CurrentRead, host.stats.CurrentSize);
-  EXPECT_EQ(host.stats.RunningTotal, host.stats.CurrentSize);
-  EXPECT_EQ(host.recordNames.size(), 10u);
-  EXPECT_EQ(host.Count(EV_BAD_BASE), 0);
-  EXPECT_EQ(host.events.back(), EV_LOAD_DONE);
+  EXPECT_EQ(+host.stats.Bases, 1u);
+  EXPECT_EQ(+host.stats.CurrentYear, 2026);
+  EXPECT_EQ(+host.stats.CurrentMonth, 11);
+  EXPECT_EQ(+host.stats.CurrentDay, 5);
+  EXPECT_EQ(+host.stats.NewestYear, 2026);
+  EXPECT_EQ(+host.stats.Names, 10u);
+  EXPECT_EQ(+host.stats.CurrentRead, host.stats.CurrentSize);
+  EXPECT_EQ(+host.stats.RunningTotal, host.stats.CurrentSize);
+  EXPECT_EQ(+host.recordNames.size(), 10u);
+  EXPECT_EQ(+host.Count(EV_BAD_BASE), 0);
+  EXPECT_EQ(+host.events.back(), EV_LOAD_DONE);
 
   FreeBase(r.base, host);
-  EXPECT_EQ(host.liveModules, 0);
+  EXPECT_EQ(+host.liveModules, 0);
 }
 
 TEST(BaseReader, HeaderPlacesUnpackedBlocksAndUnlinkedModules) {
@@ -226,13 +226,13 @@ TEST(BaseReader, HeaderPlacesUnpackedBlocksAndUnlinkedModules) {
     RecordingHost host;
     host.linkSucceeds = false;
     LoadResult r = Load(bytes, host);
-    EXPECT_EQ(r.status, kLayoutOk) << c.base;
-    EXPECT_EQ(r.blocks, 3u) << c.base;
-    EXPECT_EQ(host.Count(EV_NOT_LINKED), 1) << c.base;
+    EXPECT_EQ(+r.status, kLayoutOk) << c.base;
+    EXPECT_EQ(+r.blocks, 3u) << c.base;
+    EXPECT_EQ(+host.Count(EV_NOT_LINKED), 1) << c.base;
     ASSERT_EQ(r.base->modules[kTypeSector].size(), 1u);  // an unlinked module stays in the list
     EXPECT_EQ(NameOf(*r.base, r.base->Record<SectorRecord>(kTypeSector, 0)->name), "A.B");
     FreeBase(r.base, host);
-    EXPECT_EQ(host.liveModules, 0);
+    EXPECT_EQ(+host.liveModules, 0);
   }
 }
 
@@ -269,8 +269,8 @@ TEST(BaseReader, MagicAt64Or144LoadsButNotAt100) {
     std::memcpy(bytes.data() + c.at, &h, sizeof h);
     RecordingHost host;
     LoadResult r = Load(bytes, host);
-    EXPECT_EQ(r.blocks != 0, c.loads) << c.at;
-    EXPECT_EQ(host.Count(EV_BAD_BASE), c.loads ? 0 : 1) << c.at;
+    EXPECT_EQ(+r.blocks != 0, c.loads) << c.at;
+    EXPECT_EQ(+host.Count(EV_BAD_BASE), c.loads ? 0 : 1) << c.at;
     FreeBase(r.base, host);
   }
 }
@@ -282,22 +282,22 @@ TEST(BaseReader, SkippedKindsCountAsReadAndEmptyBasesSayNothing) {
   Entry(bytes, code).kind = 1;
   RecordingHost host;
   LoadResult r = Load(bytes, host);
-  EXPECT_EQ(r.status, kLayoutOk);
-  EXPECT_EQ(r.blocks, 2u);
+  EXPECT_EQ(+r.status, kLayoutOk);
+  EXPECT_EQ(+r.blocks, 2u);
   EXPECT_TRUE(r.base->modules[kTypeFile].empty());
   // The first progress after the file records includes the skipped block's bytes.
   ASSERT_GE(host.progressRead.size(), 2u);
-  EXPECT_EQ(host.progressRead[1], Entry(bytes, 0).storedSize + Entry(bytes, 1).storedSize);
+  EXPECT_EQ(+host.progressRead[1], Entry(bytes, 0).storedSize + Entry(bytes, 1).storedSize);
   FreeBase(r.base, host);
 
   std::vector<uint8_t> empty = BuildBase(kSmall);
   Header(empty).blockCount = 0;
   RecordingHost quiet;
   LoadResult e = Load(empty, quiet);
-  EXPECT_EQ(e.blocks, 0u);
-  EXPECT_EQ(e.status, kLayoutEmpty);
-  EXPECT_EQ(quiet.Count(EV_BAD_BASE), 0);
-  EXPECT_EQ(quiet.stats.Bases, 0u);
+  EXPECT_EQ(+e.blocks, 0u);
+  EXPECT_EQ(+e.status, kLayoutEmpty);
+  EXPECT_EQ(+quiet.Count(EV_BAD_BASE), 0);
+  EXPECT_EQ(+quiet.stats.Bases, 0u);
   FreeBase(e.base, quiet);
 }
 
@@ -366,16 +366,16 @@ TEST(BaseReader, MalformedBasesAreDroppedWithBadBase) {
     c.damage(bytes);
     RecordingHost host;
     LoadResult r = Load(bytes, host);
-    EXPECT_EQ(r.blocks, 0u) << c.what;
-    EXPECT_EQ(r.status, c.expected) << c.what << ": " << LayoutStatusText(r.status);
-    EXPECT_EQ(host.Count(EV_BAD_BASE), 1) << c.what;
+    EXPECT_EQ(+r.blocks, 0u) << c.what;
+    EXPECT_EQ(+r.status, c.expected) << c.what << ": " << LayoutStatusText(r.status);
+    EXPECT_EQ(+host.Count(EV_BAD_BASE), 1) << c.what;
     EXPECT_TRUE(host.buckets.empty()) << c.what;
     // Records of a dropped base are not known records, whatever blocks were read before the fault.
-    EXPECT_EQ(host.stats.Records, 0u) << c.what;
-    for (int t = 0; t < kRecordTypeCount; ++t) EXPECT_EQ(host.stats.PerType[t], 0u) << c.what << " type " << t;
-    EXPECT_EQ(host.events.back(), EV_LOAD_DONE) << c.what;
+    EXPECT_EQ(+host.stats.Records, 0u) << c.what;
+    for (int t = 0; t < kRecordTypeCount; ++t) EXPECT_EQ(+host.stats.PerType[t], 0u) << c.what << " type " << t;
+    EXPECT_EQ(+host.events.back(), EV_LOAD_DONE) << c.what;
     FreeBase(r.base, host);
-    EXPECT_EQ(host.liveModules, 0) << c.what;
+    EXPECT_EQ(+host.liveModules, 0) << c.what;
   }
 }
 
@@ -383,8 +383,8 @@ TEST(BaseReader, MissingFileGivesCantOpen) {
   RecordingHost host;
   Base* base = CreateBase(nullptr);
   EXPECT_EQ(ReadBase("C:\\NO_SUCH_FOLDER_ZOR\\NONE.QBC", host, base), 0u);
-  EXPECT_EQ(host.Count(EV_CANT_OPEN), 1);
-  EXPECT_EQ(host.Count(EV_BAD_BASE), 0);
+  EXPECT_EQ(+host.Count(EV_CANT_OPEN), 1);
+  EXPECT_EQ(+host.Count(EV_BAD_BASE), 0);
   FreeBase(base, host);
 }
 

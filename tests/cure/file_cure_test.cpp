@@ -93,8 +93,8 @@ class FileCure : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string set = std::string(ZOR_SIGNED_BASES_DIR) + "/QEB.SET";
-    if (!fs::exists(std::string(ZOR_SIGNED_BASES_DIR) + "/demo.qbc"))
-      GTEST_SKIP() << "the bases were not built (no native base builder in ZOR_HOST_TOOLS_DIR)";
+    ASSERT_TRUE(fs::exists(std::string(ZOR_SIGNED_BASES_DIR) + "/demo.qbc"))
+      << "the bases were not built (no native base builder in ZOR_HOST_TOOLS_DIR)";
     PlatformStartup("");
     std::random_device rd;
     dir_ = fs::temp_directory_path() / ("zor_cure_" + std::to_string(rd()) + std::to_string(rd()));

@@ -90,8 +90,8 @@ class SectorCure : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string set = std::string(ZOR_SIGNED_BASES_DIR) + "/QEB.SET";
-    if (!fs::exists(std::string(ZOR_SIGNED_BASES_DIR) + "/demo.qbc"))
-      GTEST_SKIP() << "the bases were not built (no native base builder in ZOR_HOST_TOOLS_DIR)";
+    ASSERT_TRUE(fs::exists(std::string(ZOR_SIGNED_BASES_DIR) + "/demo.qbc"))
+      << "the bases were not built (no native base builder in ZOR_HOST_TOOLS_DIR)";
     PlatformStartup("");
     ASSERT_EQ(EngineCreate(), 1);
     InstallBaseFileOps();

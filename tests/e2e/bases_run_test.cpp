@@ -85,7 +85,7 @@ TEST_F(BasesRun, TestFileAndDemoFamiliesAreFound) {
   const std::string tool = (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
   const char* env = std::getenv("ZOR_SPECIMENS_TOOL");
   const std::string specimens = env ? env : tool;
-  if (!fs::exists(specimens)) GTEST_SKIP() << "no specimen tool at " << specimens;
+  ASSERT_TRUE(fs::exists(specimens)) << "no specimen tool at " << specimens;
   ASSERT_EQ(std::system((specimens + " " + (folder_ / "spec").string() + " >/dev/null").c_str()), 0);
   const int code = Run({"/Y", "/*", "/O", "/WT=C:\\scan.rep", "C:\\spec"});
   const std::string report = Read("scan.rep");
@@ -109,7 +109,7 @@ namespace {
 // and the record found only by the redundant scan 0 without /V and 4 with it.
 TEST_F(BasesRun, EachSpecimenAloneGivesTheExitCodeOfItsKind) {
   const std::string tool = (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
-  if (!fs::exists(tool)) GTEST_SKIP() << "no specimen tool at " << tool;
+  ASSERT_TRUE(fs::exists(tool)) << "no specimen tool at " << tool;
   ASSERT_EQ(std::system((tool + " " + (folder_ / "spec").string() + " >/dev/null").c_str()), 0);
   const std::map<std::string, int> codeOfKind = {{"infected", 4}, {"warning", 2}, {"suspicion", 3},
                                                  {"clean", 0}, {"redundant", 0}};

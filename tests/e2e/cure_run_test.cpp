@@ -22,7 +22,7 @@ class CureRun : public PackageFixture {
     if (HasFatalFailure()) return;
     const char* env = std::getenv("ZOR_SPECIMENS_TOOL");
     const std::string tool = env ? env : (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
-    if (!fs::exists(tool)) GTEST_SKIP() << "no specimen tool at " << tool;
+    ASSERT_TRUE(fs::exists(tool)) << "no specimen tool at " << tool;
     ASSERT_EQ(std::system((tool + " " + (folder_ / "spec").string() + " >/dev/null").c_str()), 0);
     std::istringstream manifest(Read("spec/specimens.txt"));
     std::string line;

@@ -166,7 +166,7 @@ TEST_F(EngineServicesTest, StreamFailures) {
   for (const Case& c : cases) {
     wa->RFlags = 0;
     EXPECT_EQ(c.call(e, buffer), 0u) << c.what;
-    EXPECT_EQ(wa->RFlags, RF_IO_ERROR) << c.what;
+    EXPECT_EQ(+wa->RFlags, RF_IO_ERROR) << c.what;
     wa->RFlags = 0;
     EXPECT_EQ(c.call(reinterpret_cast<Engine*>(0x1000), buffer), 0u) << c.what;
   }
@@ -178,21 +178,21 @@ TEST_F(EngineServicesTest, StreamFailures) {
   EXPECT_EQ(SvcPRead(e, buffer, 4), 0u);
   EXPECT_EQ(SvcVWrite(e, buffer, 4), 0u);
   EXPECT_EQ(SvcVSeek(e, 0, 0), 0u);
-  EXPECT_EQ(wa->RFlags, RF_IO_ERROR);
+  EXPECT_EQ(+wa->RFlags, RF_IO_ERROR);
   wa->P_File = wa->V_File = nullptr;
 
   wa->Current_File = Open("s.bin", std::string(100, 's'));
   wa->RFlags = 0;
   EXPECT_EQ(SvcLSeek(e, 0, 3), 0u);  // no such origin
-  EXPECT_EQ(wa->RFlags, RF_IO_ERROR);
+  EXPECT_EQ(+wa->RFlags, RF_IO_ERROR);
   wa->RFlags = 0;
   EXPECT_EQ(SvcLSeek(e, -200, SEEK_FROM_END), 0u);
-  EXPECT_EQ(wa->RFlags, RF_IO_ERROR);
+  EXPECT_EQ(+wa->RFlags, RF_IO_ERROR);
   wa->RFlags = 0;
   EXPECT_EQ(SvcLSeek(e, -10, SEEK_FROM_END), 90u);
   EXPECT_EQ(SvcChSize(e, 10), 1);
   EXPECT_EQ(CacheSize(wa->Current_File), 10u);
-  EXPECT_EQ(wa->RFlags, 0u);
+  EXPECT_EQ(+wa->RFlags, 0u);
 }
 
 // __Copy_P_File answers 0 for success and 1 for failure, reporting each 4 KB piece through __Rotate.
@@ -201,7 +201,7 @@ TEST_F(EngineServicesTest, CopyPFile) {
   for (int i = 0; i < 10000; ++i) source += static_cast<char>('a' + i % 26);
   wa->RFlags = 0;
   EXPECT_EQ(SvcCopyPFile(e), 1);
-  EXPECT_EQ(wa->RFlags, RF_IO_ERROR);
+  EXPECT_EQ(+wa->RFlags, RF_IO_ERROR);
   wa->RFlags = 0;
   wa->Current_File = Open("target.bin", std::string(20000, 'x'));
   wa->P_File = Open("source.bin", source);
@@ -229,7 +229,7 @@ TEST_F(EngineServicesTest, SaveStack) {
   EXPECT_EQ(SvcSLoad(e, buffer), 3u);
   EXPECT_EQ(std::string(buffer, 3), "abc");
   EXPECT_EQ(SvcSLoad(e, buffer), 0u);
-  EXPECT_EQ(wa->Save_Stack, nullptr);  // an emptied stack is freed
+  EXPECT_EQ(+wa->Save_Stack, nullptr);  // an emptied stack is freed
   EXPECT_EQ(SvcSSave(e, "abc", 0xFFFFFFF0u), 0u);  // a size that cannot be real
 }
 
@@ -242,13 +242,13 @@ TEST_F(EngineServicesTest, NextVolume) {
   CachedFile* first = Open("disk.a01", "first");
   wa->P_File = first;
   EXPECT_EQ(SvcNextVolume(e), 1);
-  EXPECT_NE(wa->P_File, first);
-  EXPECT_EQ(wa->File_Length, 13u);
+  EXPECT_NE(+wa->P_File, first);
+  EXPECT_EQ(+wa->File_Length, 13u);
   EXPECT_STREQ(object.Object_Name, second.c_str());
   std::strcpy(wa->Full_Name, dir.Dos("disk.a03").c_str());
   CachedFile* kept = wa->P_File;
   EXPECT_EQ(SvcNextVolume(e), 0);
-  EXPECT_EQ(wa->P_File, kept);
+  EXPECT_EQ(+wa->P_File, kept);
 }
 
 TEST_F(EngineServicesTest, PrintfCutsAt511Characters) {

@@ -84,14 +84,14 @@ TEST_F(ProcessObjectTest, WorkAreaDescribesTheFile) {
   WorkArea* wa = TheWorkArea;
   EXPECT_STREQ(wa->Name, "Demo.Com");
   EXPECT_STREQ(wa->Ext, ".Com");
-  EXPECT_EQ(wa->Name, wa->Full_Name + std::strlen(wa->Full_Name) - 8);
-  EXPECT_EQ(wa->File_Length, 102u);
+  EXPECT_EQ(+wa->Name, wa->Full_Name + std::strlen(wa->Full_Name) - 8);
+  EXPECT_EQ(+wa->File_Length, 102u);
   EXPECT_EQ(std::memcmp(wa->Header, "MZzz", 4), 0);
   EXPECT_EQ(wa->Sub_Type, SUB_TYPE_UNSET);
   EXPECT_EQ(wa->Disk, 0x80);
   EXPECT_EQ(wa->Drive, 2);
-  EXPECT_EQ(wa->Area_Owner, TheEngine);
-  EXPECT_EQ(wa->Current_Object, &o);
+  EXPECT_EQ(+wa->Area_Owner, TheEngine);
+  EXPECT_EQ(+wa->Current_Object, &o);
   EXPECT_TRUE(o.Attributes & ATTR_ARCHIVE);
 }
 
@@ -152,7 +152,7 @@ TEST_F(ProcessObjectTest, SectorsAndMemoryWithoutTheirSources) {
   EXPECT_EQ(mem.RFlags, 0u);
   EXPECT_EQ(log.Codes(), (std::vector<int>{EV_OBJECT_BEGIN, EV_OBJECT_NAME, EV_OBJECT_DONE}));
   EXPECT_STREQ(TheWorkArea->Ext, "");
-  EXPECT_EQ(TheWorkArea->Name, TheWorkArea->Full_Name);
+  EXPECT_EQ(+TheWorkArea->Name, TheWorkArea->Full_Name);
 }
 
 // Blocks that base code saves while it presents the entries of a sector object are freed when the object
@@ -178,7 +178,7 @@ TEST_F(ProcessObjectTest, SaveStackIsEmptiedAtTheEndOfEveryObject) {
     o.Disk = c.disk;
     std::strcpy(o.Object_Name, "Object");
     ProcessObject(&o);
-    EXPECT_EQ(TheWorkArea->Save_Stack, nullptr) << c.type;
+    EXPECT_EQ(+TheWorkArea->Save_Stack, nullptr) << c.type;
   }
   RestoreSectorCalls();
 }

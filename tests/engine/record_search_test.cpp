@@ -127,7 +127,7 @@ TEST_F(RecordSearchTest, FileRecordRules) {
       {"list too short: second check", 0xFF, true, true, false, 77, 0, true},
   };
   for (const Case& c : cases) {
-    TheEngine->bases.clear();
+    TestBase::DropAll();
     base = std::make_unique<TestBase>();
     uint16_t m1 = base->Module(zorbase::kTypeFile, AnswerProcedure);
     base->NoModule(zorbase::kTypeFile);
@@ -172,7 +172,7 @@ TEST_F(RecordSearchTest, WarningWeightAndName) {
       {"at once: one event per record", {{"Nine", 9}, {"Twelve", 12}}, 1, MODE_WARN_AT_ONCE, "Twelve", 2},
   };
   for (const Case& c : cases) {
-    TheEngine->bases.clear();
+    TestBase::DropAll();
     base = std::make_unique<TestBase>();
     for (const Record& r : c.records) base->File(r.name, 0x400, page.substr(0, r.length), 0x800, "NOT THERE");
     base->Commit();
@@ -262,7 +262,7 @@ TEST_F(RecordSearchTest, KnownGoodAndAnalyserRecords) {
     wa->Disk = c.disk;
     wa->RFlags = RF_WARNING | RF_SUSPICION | RF_CORRUPTED;
     EXPECT_EQ(KnownGoodCheck(*TheEngine), c.knownGood ? 1 : 0) << int(c.subType);
-    EXPECT_EQ(wa->RFlags, c.knownGood ? RF_CORRUPTED : RF_WARNING | RF_SUSPICION | RF_CORRUPTED);
+    EXPECT_EQ(+wa->RFlags, c.knownGood ? RF_CORRUPTED : RF_WARNING | RF_SUSPICION | RF_CORRUPTED);
     RecordHit hit = SearchAnalyserRecords(*TheEngine);
     EXPECT_EQ(Name(hit.name), c.analyserHit ? c.analyserHit : "(none)") << int(c.subType) << " " << int(c.disk);
   }
@@ -307,7 +307,7 @@ TEST_F(RecordSearchTest, ArchiveRecordGating) {
     if (!c.found) continue;
     EXPECT_EQ(seenP, stream);
     EXPECT_EQ(seenPN, 0u);
-    EXPECT_EQ(wa->P_File, nullptr);  // put back after the question
+    EXPECT_EQ(+wa->P_File, nullptr);  // put back after the question
     EXPECT_EQ(wa->RFlags & RF_ENCRYPTED, 0u);
   }
   wa->Current_File = nullptr;
@@ -317,7 +317,7 @@ TEST_F(RecordSearchTest, UnsearchableTypesAreAProcedureError) {
   for (int type : {0, 1, 2, 8, -1}) {
     wa->RFlags = 0;
     EXPECT_FALSE(SearchRecords(*TheEngine, &object, type)) << type;
-    EXPECT_EQ(wa->RFlags, RF_PROC_ERROR) << type;
+    EXPECT_EQ(+wa->RFlags, RF_PROC_ERROR) << type;
   }
 }
 
@@ -358,7 +358,7 @@ TEST_F(RecordSearchTest, JumpRecords) {
       {0, 9, true, 9, 0}, {0, 0, true, 0, 0}, {4, 2, true, 5, 1}, {4, 9, true, 0, 0}, {0, 9, false, 0, 0},
   };
   for (const Case& c : cases) {
-    TheEngine->bases.clear();
+    TestBase::DropAll();
     base = std::make_unique<TestBase>();
     uint16_t m = base->Module(zorbase::kTypeJump, AnswerProcedure, nullptr, c.linked);
     base->Jump(code, 0xF, Quick(code), c.method).procedure = m;
@@ -388,7 +388,7 @@ TEST_F(RecordSearchTest, StoredOrderAcrossCheckOffsets) {
   EXPECT_STREQ(object.Warning_Name, "Warn.PageB");  // equal weights: the earlier record keeps the name
 
   // The same base with its records replaced: the search sees the new ones.
-  TheEngine->bases.clear();
+  TestBase::DropAll();
   base = std::make_unique<TestBase>();
   base->File("Find.Byte", 0x401, b.substr(1, 1), 0x800, c);
   base->Commit();

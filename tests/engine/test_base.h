@@ -12,6 +12,7 @@
 #include "bases/check_sum.h"
 #include "bases/linker.h"
 #include "engine/engine.h"
+#include "engine/file_search_index.h"
 #include "engine/load_bases.h"
 #include "engine/page_cache.h"
 
@@ -43,6 +44,17 @@ class TestBase {
   TestBase& operator=(const TestBase&) = delete;
 
   Base* base() const { return base_; }
+
+  // Unloads every base registered with the engine (through the freer above) and the search indexes
+  // built over them, so that a test can start again with a new base.
+  static void DropAll() {
+    DropSearchIndexes(*TheEngine);
+    while (!TheEngine->bases.empty()) {
+      Base* b = TheEngine->bases.back();
+      TheEngine->bases.pop_back();
+      FreeBaseFile(*TheEngine, b);
+    }
+  }
 
   // A stable text whose address serves as a loaded record's name field.
   uint32_t Name(const std::string& text) {

@@ -63,12 +63,13 @@ void KernelFixture::SetUp() {
 }
 
 void KernelFixture::TearDown() {
-  SetBaseFileOps(nullptr, nullptr);
   SetEngineEventFunction(nullptr);
   if (open_) CacheClose(open_);
   if (TheWorkArea) TheWorkArea->Current_File = nullptr;
   for (ObjectModule& m : modules_) FreeModule(m);
+  // The release frees the loaded bases through the installed freer; only then is it taken away.
   EngineRelease();
+  SetBaseFileOps(nullptr, nullptr);
   std::error_code ec;
   std::filesystem::remove_all(dir_, ec);
 }

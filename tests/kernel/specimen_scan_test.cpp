@@ -31,8 +31,8 @@ class SpecimenScan : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string set = std::string(ZOR_SIGNED_BASES_DIR) + "/QEB.SET";
-    if (!std::filesystem::exists(std::string(ZOR_SIGNED_BASES_DIR) + "/demo.qbc"))
-      GTEST_SKIP() << "the bases were not built (no native base builder in ZOR_HOST_TOOLS_DIR)";
+    ASSERT_TRUE(std::filesystem::exists(std::string(ZOR_SIGNED_BASES_DIR) + "/demo.qbc"))
+      << "the bases were not built (no native base builder in ZOR_HOST_TOOLS_DIR)";
     PlatformStartup("");
     std::random_device rd;
     dir_ = std::filesystem::temp_directory_path() / ("zor_specimens_" + std::to_string(rd()) + std::to_string(rd()));

@@ -12,11 +12,17 @@
 #include "settings_fixture.h"
 
 // The settings records come from nothrow new; this replacement lets a test make the n-th one fail.
+// It takes its memory from the ordinary operator new, so the ordinary delete that frees the records
+// matches it.
 static int gNothrowCalls = 0;   // counted since the last arming
 static int gNothrowFailAt = 0;  // 0: never fail
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
   if (++gNothrowCalls == gNothrowFailAt) return nullptr;
-  return std::malloc(size ? size : 1);
+  try {
+    return ::operator new(size);
+  } catch (...) {
+    return nullptr;
+  }
 }
 
 namespace {

@@ -70,21 +70,21 @@ quick = 0
   ASSERT_EQ(def.records.size(), 3u);
   const FileRecord* a = reinterpret_cast<const FileRecord*>(def.records[0].image.data());
   EXPECT_EQ(def.records[0].name, "Quoted.Name");
-  EXPECT_EQ(a->length1, 1);
-  EXPECT_EQ(a->quickValue, 0x41);
-  EXPECT_EQ(a->checkSum1, 0u);
-  EXPECT_EQ(a->length2, 3);
-  EXPECT_EQ(a->offset2, 0x10);
-  EXPECT_EQ(a->checkSum2, 0x616260u);
-  EXPECT_EQ(a->subTypeMask, 0xFF);  // applies to every sub-type unless a mask is given
+  EXPECT_EQ(+a->length1, 1);
+  EXPECT_EQ(+a->quickValue, 0x41);
+  EXPECT_EQ(+a->checkSum1, 0u);
+  EXPECT_EQ(+a->length2, 3);
+  EXPECT_EQ(+a->offset2, 0x10);
+  EXPECT_EQ(+a->checkSum2, 0x616260u);
+  EXPECT_EQ(+a->subTypeMask, 0xFF);  // applies to every sub-type unless a mask is given
   const FileRecord* b = reinterpret_cast<const FileRecord*>(def.records[1].image.data());
-  EXPECT_EQ(b->quickValue, 0x5A4D);
-  EXPECT_EQ(b->offset1, 0x800);
+  EXPECT_EQ(+b->quickValue, 0x5A4D);
+  EXPECT_EQ(+b->offset1, 0x800);
   // A code-analyser record with quick value 0 is checked by its checksum alone, whatever its length.
   const ShortRecord* h = reinterpret_cast<const ShortRecord*>(def.records[2].image.data());
-  EXPECT_EQ(h->quickValue, 0);
+  EXPECT_EQ(+h->quickValue, 0);
   const uint8_t two[] = {0x12, 0x34};
-  EXPECT_EQ(h->checkSum1, CheckSum(two, 2));
+  EXPECT_EQ(+h->checkSum1, CheckSum(two, 2));
 }
 
 TEST(BaseDefinition, ErrorsNameTheLine) {
