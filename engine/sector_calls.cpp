@@ -3,7 +3,7 @@
 
 namespace {
 
-int NoGeometry(uint8_t, uint16_t*, uint8_t*) { return 0; }
+int NoGeometry(uint8_t, uint8_t, uint16_t*, uint8_t*) { return 0; }
 int NoRead13(uint8_t, uint16_t, uint8_t, uint16_t, void*) { return 0; }
 int NoWrite13(uint8_t, uint16_t, uint8_t, uint16_t, const void*) { return 0; }
 int NoRead25(uint8_t, uint32_t, uint16_t, void*) { return 0; }

@@ -5,9 +5,13 @@
 #pragma once
 #include <cstdint>
 
+// The drive given with the geometry of a master boot record, which lies on no DOS drive.
+constexpr uint8_t SECTOR_NO_DRIVE = 0xFF;
+
 struct SectorCalls {
-  // Geometry of a BIOS disk: the highest cylinder/sector word and head. Returns: 1, or 0 (no such disk).
-  int (*geometry)(uint8_t disk, uint16_t* maxCylSector, uint8_t* maxHead);
+  // Geometry of a BIOS disk: the highest cylinder/sector word and head. drive is the DOS drive of a boot
+  // sector object (0 = A:), SECTOR_NO_DRIVE for a master boot record. Returns: 1, or 0 (no such disk).
+  int (*geometry)(uint8_t disk, uint8_t drive, uint16_t* maxCylSector, uint8_t* maxHead);
   // BIOS sectors by cylinder/sector word and head. Return: 1, or 0 on failure.
   int (*read13)(uint8_t disk, uint16_t cylSector, uint8_t head, uint16_t count, void* buffer);
   int (*write13)(uint8_t disk, uint16_t cylSector, uint8_t head, uint16_t count, const void* buffer);

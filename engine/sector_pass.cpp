@@ -129,7 +129,8 @@ void ProcessSector(Engine& e, ScanObject* o, ObjectRun& run) {
   WorkArea* wa = TheWorkArea;
   uint16_t maxCylSector = 0;
   uint8_t maxHead = 0;
-  if (!EngineSectorCalls().geometry(o->Disk, &maxCylSector, &maxHead)) {
+  const uint8_t drive = o->Object_Type == OBJECT_MBR ? SECTOR_NO_DRIVE : o->Drive;
+  if (!EngineSectorCalls().geometry(o->Disk, drive, &maxCylSector, &maxHead)) {
     o->RFlags |= RF_NOT_SCANNED | RF_CANT_OPEN;
     return;
   }

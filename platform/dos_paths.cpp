@@ -130,7 +130,8 @@ bool DosToHost(const char* dosPath, std::string& hostPath) {
   DosPathParts parts;
   if (!SplitDosPath(dosPath, parts)) return false;
   DriveEntry* entry = DriveEntryOf(parts.drive);
-  if (entry == nullptr || !entry->mapped) return false;
+  // An image drive has no host folder: its files are reached through the FAT layer only.
+  if (entry == nullptr || !entry->mapped || entry->image) return false;
   hostPath = ResolveNames(entry->host, parts.names);
   return true;
 }
@@ -152,7 +153,7 @@ bool HostToDos(const char* hostPath, std::string& dosPath) {
   size_t bestLength = 0;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     DriveEntry* entry = DriveEntryOf(letter);
-    if (!entry->mapped) continue;
+    if (!entry->mapped || entry->image) continue;
     std::vector<std::string> rootNames;
     AppendNames(entry->host, rootNames);
     if (rootNames.size() > names.size() || (best != 0 && rootNames.size() <= bestLength)) continue;
@@ -186,7 +187,7 @@ bool SetCurrentDrive(char letter) {
   DriveEntry* entry = DriveEntryOf(letter);
   if (entry == nullptr || !entry->mapped) return false;
   CurrentDriveLetter() = NormalizeDriveLetter(letter);
-  ChangeHostFolder(DriveFolderHost(*entry));
+  if (!entry->image) ChangeHostFolder(DriveFolderHost(*entry));
   return true;
 }
 
@@ -203,7 +204,7 @@ bool ChangeFolder(const char* dosPath) {
   DosPathParts parts;
   if (!SplitDosPath(dosPath, parts)) return false;
   DriveEntry* entry = DriveEntryOf(parts.drive);
-  if (entry == nullptr || !entry->mapped) return false;
+  if (entry == nullptr || !entry->mapped || entry->image) return false;
   std::string host = ResolveNames(entry->host, parts.names);
   struct stat st {};
   if (HostCallTable().stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;

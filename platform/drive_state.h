@@ -1,13 +1,17 @@
 // Internal to the platform: the state of every drive letter (mapping, type, current folder) and the
 // current drive, shared by the drive map and the DOS path code.
 #pragma once
+#include <memory>
 #include <string>
+
+struct ImageDrive;
 
 struct DriveEntry {
   bool mapped = false;
   std::string host;    // absolute host folder, normalised, no final "/" except the root "/"
   int type = 0;        // DRIVE_TYPE_ code
   std::string folder;  // current folder below the root, "\"-separated, no leading "\" ("" = root)
+  std::shared_ptr<ImageDrive> image;  // set when the drive is served from a disk image (host is empty)
 };
 
 // Entry of a letter 'A'..'Z' (either case); null for anything else.

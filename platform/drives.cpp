@@ -9,6 +9,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "platform/disk_images.h"
 #include "platform/drive_state.h"
 #include "platform/host_calls.h"
 
@@ -60,6 +61,37 @@ bool ReadWholeFile(const char* hostPath, std::string& text) {
   return ok;
 }
 
+// A [Drives] line whose target is a disk image or block device ("A=/img", "D=/img,partition=1").
+struct ImageLine {
+  char letter;
+  std::string image, options;
+};
+
+// Takes the line when its target (up to the first comma) is an image rather than a folder.
+bool TakeImageLine(char letter, const std::string& value, std::vector<ImageLine>& images) {
+  size_t comma = value.find(',');
+  std::string target = Trim(value.substr(0, comma));
+  if (target.empty() || target[0] != '/' || !IsImageDriveTarget(target.c_str())) return false;
+  images.push_back(ImageLine{letter, target, comma == std::string::npos ? "" : value.substr(comma + 1)});
+  return true;
+}
+
+// Maps a drive to an image; an image that cannot be opened leaves the letter unmapped.
+void MapImageLine(const ImageLine& line) {
+  std::string suffix;
+  std::shared_ptr<ImageDrive> image = OpenImageDrive(line.image.c_str(), line.options, &suffix);
+  if (!image) return;
+  DriveEntry* entry = DriveEntryOf(line.letter);
+  char upper = NormalizeDriveLetter(line.letter);
+  *entry = DriveEntry{};
+  entry->mapped = true;
+  entry->type = strcasecmp(suffix.c_str(), "removable") == 0 ? DRIVE_TYPE_REMOVABLE
+                : strcasecmp(suffix.c_str(), "remote") == 0  ? DRIVE_TYPE_REMOTE
+                : (upper == 'A' || upper == 'B')             ? DRIVE_TYPE_FLOPPY
+                                                             : DRIVE_TYPE_LOCAL;
+  entry->image = image;
+}
+
 }  // namespace
 
 DriveEntry* DriveEntryOf(char letter) {
@@ -107,6 +139,7 @@ bool DrivesLoadFromIni(const char* hostIniPath) {
   if (hostIniPath == nullptr || !ReadWholeFile(hostIniPath, text)) return false;
   struct Line { char letter; std::string folder, suffix; };
   std::vector<Line> lines;
+  std::vector<ImageLine> images;
   bool inDrives = false;
   size_t pos = 0;
   while (pos < text.size()) {
@@ -127,6 +160,7 @@ bool DrivesLoadFromIni(const char* hostIniPath) {
     std::string value = Trim(line.substr(eq + 1));
     if (key.size() != 1 || NormalizeDriveLetter(key[0]) == 0 || value.empty()) continue;
     Line entry{NormalizeDriveLetter(key[0]), value, ""};
+    if (TakeImageLine(entry.letter, value, images)) continue;
     size_t comma = value.rfind(',');
     if (comma != std::string::npos) {
       entry.folder = Trim(value.substr(0, comma));
@@ -140,9 +174,10 @@ bool DrivesLoadFromIni(const char* hostIniPath) {
       continue;
     lines.push_back(entry);
   }
-  if (lines.empty()) return true;
+  if (lines.empty() && images.empty()) return true;
   DrivesClear();
   for (const Line& line : lines) DrivesMap(line.letter, line.folder.c_str(), line.suffix.c_str());
+  for (const ImageLine& line : images) MapImageLine(line);
   if (!DriveExists(gCurrentDrive)) {
     std::string letters = MappedDrives();
     if (!letters.empty()) gCurrentDrive = letters[0];
@@ -162,7 +197,7 @@ int DriveTypeCode(char letter) {
 
 bool DriveHostFolder(char letter, std::string& hostFolder) {
   DriveEntry* entry = DriveEntryOf(letter);
-  if (entry == nullptr || !entry->mapped) return false;
+  if (entry == nullptr || !entry->mapped || entry->image) return false;
   hostFolder = entry->host;
   return true;
 }

@@ -1,5 +1,6 @@
 // The drive map: which DOS drive letters exist and which host folder each one stands for.
-// Read from the [Drives] section of the program INI ("C=/host/folder", optional ",removable" or ",remote");
+// Read from the [Drives] section of the program INI ("C=/host/folder", optional ",removable" or ",remote";
+// a drive may also be a FAT disk image, "A=/img/floppy.img" or "D=/img/hdd.img,partition=1");
 // without a map, only C: exists and it is the host root "/".
 #pragma once
 #include <string>
@@ -26,7 +27,8 @@ bool DrivesLoadFromIni(const char* hostIniPath);
 bool DriveExists(char letter);
 // Returns one of the DRIVE_TYPE_ codes (DRIVE_TYPE_NONE for an unmapped letter).
 int DriveTypeCode(char letter);
-// Host folder of a mapped drive, without a final "/" (except the host root "/"). False when unmapped.
+// Host folder of a mapped drive, without a final "/" (except the host root "/"). False when unmapped
+// and for a drive served from a disk image, which has no host folder.
 bool DriveHostFolder(char letter, std::string& hostFolder);
 // Mapped letters in alphabetical order, upper case ("C", "CDE", ...).
 std::string MappedDrives();

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <strings.h>
 
+#include "platform/disk_images.h"
 #include "platform/dos_paths.h"
 #include "platform/drive_state.h"
 #include "platform/drives.h"
@@ -65,7 +66,11 @@ void PlatformStartup(const char* argv0) {
   size_t slash = gProgramHost.rfind('/');
   if (slash != std::string::npos) {
     std::string ini = FindProgramIni(slash == 0 ? "/" : gProgramHost.substr(0, slash));
-    if (!ini.empty()) DrivesLoadFromIni(ini.c_str());
+    DisksClear();
+    if (!ini.empty()) {
+      DrivesLoadFromIni(ini.c_str());
+      DisksLoadFromIni(ini.c_str());
+    }
   }
   TakeHostCurrentFolder();
   // Off every drive the program keeps the name it was started with.

@@ -15,6 +15,7 @@
 #include "scanner/exit_code.h"
 #include "scanner/localisation_loading.h"
 #include "scanner/run_state.h"
+#include "scanner/sector_probe.h"
 #include "scanner/scan_driver.h"
 #include "scanner/self_check.h"
 #include "scanner/start_banner.h"
@@ -163,6 +164,7 @@ void ScanAndReport() {
 void EngineBasesAndScan() {
   SetEngineEventFunction(EngineEvent);
   if (!EngineCreate()) return;
+  InstallSectorLayer();
   if (gRun.options.VirusList) {
     ListVirusNames();
     EngineRelease();

@@ -32,7 +32,7 @@ struct FakeDisk {
   bool refuseWrites = false;
 } gDisk;
 
-int Geometry(uint8_t disk, uint16_t* cx, uint8_t* dh) {
+int Geometry(uint8_t disk, uint8_t, uint16_t* cx, uint8_t* dh) {
   if (disk != kDisk) return 0;
   *cx = 0xFFFF;
   *dh = 15;

@@ -158,7 +158,7 @@ TEST_F(ProcessObjectTest, SectorsAndMemoryWithoutTheirSources) {
 // Blocks that base code saves while it presents the entries of a sector object are freed when the object
 // ends; the next top-level object zeroes the work area and would leave them without an owner.
 TEST_F(ProcessObjectTest, SaveStackIsEmptiedAtTheEndOfEveryObject) {
-  EngineSectorCalls().geometry = [](uint8_t, uint16_t* cx, uint8_t* dh) {
+  EngineSectorCalls().geometry = [](uint8_t, uint8_t, uint16_t* cx, uint8_t* dh) {
     *cx = 0x2710;
     *dh = 15;
     return 1;

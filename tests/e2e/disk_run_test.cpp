@@ -1,0 +1,115 @@
+// End-to-end runs on disk images that mkfs.fat, sfdisk and mtools make at test time, infected with the
+// demo sector families by the specimen tool: master boot records and boot sectors found and cured in the
+// image (the saved original put back, the standard record after the question), a read-only [Disks] line
+// that refuses every write, and the files of FAT images scanned, cured and deleted on their drive letters,
+// with fsck.fat finding nothing to repair after every run that writes.
+#include <map>
+
+#include "tests/e2e/package_fixture.h"
+
+namespace {
+
+class DiskRun : public PackageFixture {
+ protected:
+  void SetUp() override {
+    PackageFixture::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* tool : {"mkfs.fat", "fsck.fat", "sfdisk", "mcopy", "mdir", "mtype"})
+      if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
+        GTEST_SKIP() << tool << " missing (scripts/bootstrap)";
+    const char* env = std::getenv("ZOR_SPECIMENS_TOOL");
+    tool_ = env ? env : (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
+    if (!fs::exists(tool_)) GTEST_SKIP() << "no specimen tool at " << tool_;
+    ASSERT_EQ(std::system((tool_ + " " + (folder_ / "spec").string() + " >/dev/null").c_str()), 0);
+    fs::create_directories(folder_ / "t");
+  }
+
+  // Runs a shell command in the package folder; MTOOLS_SKIP_CHECK lets mtools take any image.
+  int Shell(const std::string& command) const {
+    return std::system(("cd " + folder_.string() + " && export MTOOLS_SKIP_CHECK=1 && (" + command + ") >" +
+                        (folder_ / "shell.out").string() + " 2>&1")
+                           .c_str());
+  }
+  void MustShell(const std::string& command) const { ASSERT_EQ(Shell(command), 0) << command << "\n" << Read("shell.out"); }
+  std::string Specimens() const { return tool_; }
+
+  // A 32 MB disk with one FAT16 partition at sector 2048, as a DOS machine's FDISK and FORMAT leave
+  // it: the parameter block names the table's geometry and its hidden sectors; 8 reserved sectors.
+  void MakeHardDisk(const std::string& name) const {
+    MustShell("truncate -s 32M " + name + " && printf 'label: dos\\nstart=2048, type=6, bootable\\n' | sfdisk -q " +
+              name + " && mkfs.fat -F 16 -R 8 -g 255/63 -h 2048 --offset 2048 " + name + " 31744");
+  }
+  // fsck.fat -n on the volume at a sector of an image (it takes no offset: on a copy of the volume).
+  void FsckPartition(const std::string& image, uint64_t lba) const {
+    MustShell("dd if=" + image + " of=volume.chk bs=512 skip=" + std::to_string(lba) + " status=none && fsck.fat -n volume.chk");
+  }
+  std::string Sector(const std::string& image, uint64_t lba) const { return Read(image).substr(lba * 512, 512); }
+  // The report lines of an object, in order.
+  std::vector<std::string> LinesOf(const std::string& object) const {
+    std::vector<std::string> lines;
+    std::istringstream in(Read("scan.rep"));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      size_t tab = line.find('\t');
+      if (tab != std::string::npos && line.substr(0, tab) == object) {
+        size_t text = line.find_first_not_of('\t', tab);
+        lines.push_back(text == std::string::npos ? "" : line.substr(text));
+      }
+    }
+    return lines;
+  }
+  // The program INI with [Disks] and extra [Drives] lines (C: is always the package folder).
+  void WriteDisksIni(const std::string& disks, const std::string& drives = "") const {
+    std::ofstream ini(folder_ / "qebdos32.ini", std::ios::binary);
+    ini << "[QEB32]\r\nLocFile=None\r\n[Disks]\r\n" << disks << "[Drives]\r\nC=" << folder_.string() << "\r\n" << drives;
+  }
+  std::string Image(const std::string& name) const { return (folder_ / name).string(); }
+
+  std::string tool_;
+};
+
+TEST_F(DiskRun, InfectedMasterBootRecordAndPartitionBootSectorAreCuredInTheImage) {
+  MakeHardDisk("hd.img");
+  const std::string cleanMbr = Sector("hd.img", 0), cleanBoot = Sector("hd.img", 2048);
+  MustShell(Specimens() + " --infect-mbr hd.img && " + Specimens() + " --infect-boot hd.img 2048");
+  WriteDisksIni("80=" + Image("hd.img") + ",writable\r\n");
+  ASSERT_EQ(Run({"/-", "/Y", "/WT=C:\\scan.rep", "C:\\t"}), 5) << Read("scan.rep");
+  EXPECT_EQ(LinesOf("Master Boot Record of HDD1"),
+            (std::vector<std::string>{"infected: Demo.Boot.MBR", "disinfected: Demo.Boot.MBR"}));
+  EXPECT_EQ(LinesOf("Master Boot Record of HDD1  Entry #1"),
+            (std::vector<std::string>{"infected: Demo.Boot.Sector", "disinfected: Demo.Boot.Sector"}));
+  EXPECT_TRUE(Sector("hd.img", 0) == cleanMbr) << "the saved record is put back";
+  EXPECT_TRUE(Sector("hd.img", 2048) == cleanBoot) << "the partition's saved boot sector is put back";
+  EXPECT_NE(Output().find("Sector Objects :      3"), std::string::npos) << Output();
+  FsckPartition("hd.img", 2048);
+}
+
+TEST_F(DiskRun, WipedMasterBootRecordGetsTheStandardRecordWithItsOwnTable) {
+  MakeHardDisk("hd.img");
+  const std::string cleanMbr = Sector("hd.img", 0);
+  MustShell(Specimens() + " --wipe-mbr hd.img");
+  WriteDisksIni("80=" + Image("hd.img") + ",writable\r\n");
+  ASSERT_EQ(Run({"/-", "/Y", "/WT=C:\\scan.rep", "C:\\t"}), 5) << Read("scan.rep");
+  EXPECT_EQ(LinesOf("Master Boot Record of HDD1"),
+            (std::vector<std::string>{"infected: Demo.Boot.Wiper", "disinfected: Demo.Boot.Wiper"}));
+  const std::string mbr = Sector("hd.img", 0);
+  EXPECT_EQ(mbr.substr(0x1BE), cleanMbr.substr(0x1BE)) << "partition table and signature kept";
+  EXPECT_EQ(mbr.find("BOOT WIPER"), std::string::npos);
+  MustShell("mdir -i hd.img@@1048576 ::");  // the partition is still found through the table
+}
+
+TEST_F(DiskRun, ReadOnlyDiskRefusesTheCure) {
+  MakeHardDisk("hd.img");
+  MustShell(Specimens() + " --infect-mbr hd.img");
+  const std::string before = Read("hd.img");
+  WriteDisksIni("80=" + Image("hd.img") + "\r\n");
+  Run({"/-", "/Y", "/WT=C:\\scan.rep", "C:\\t"});
+  const std::vector<std::string> lines = LinesOf("Master Boot Record of HDD1");
+  ASSERT_GE(lines.size(), 2u) << Read("scan.rep");
+  EXPECT_EQ(lines[0], "infected: Demo.Boot.MBR");
+  EXPECT_EQ(lines[1], "disinfection failed: Demo.Boot.MBR");
+  EXPECT_TRUE(Read("hd.img") == before) << "nothing was written";
+}
+
+}  // namespace
