@@ -23,6 +23,7 @@
 #include "scanner/statistics.h"
 #include "scanner/text_format.h"
 #include "settings/localised_text.h"
+#include "settings/message_catalogue.h"
 #include "settings/settings.h"
 
 ActionState gActions;
@@ -94,14 +95,14 @@ constexpr PromptKey kPromptKeys[] = {
 
 // The option line: the offered action first, the other two in their fixed order.
 void WriteOptionLine(int offered) {
-  const char* report = LocText(0x935D, "Report only");
-  const char* disinfect = LocText(0x940F, "disInfect");
-  const char* remove = LocText(0x935F, "Delete");
+  const char* report = LocText(kMsgActionReportOnly, "Report only");
+  const char* disinfect = LocText(kMsgActionDisinfect, "disInfect");
+  const char* remove = LocText(kMsgActionDelete, "Delete");
   const char* order[3][3] = {{report, disinfect, remove}, {disinfect, report, remove}, {remove, report, disinfect}};
   if (offered < 0 || offered > 2) return;
-  ConsoleText(Format(" - %s (Ok/", order[offered][0]).c_str());
+  ConsoleText(Format(LocText(kMsgOptionLineFirst, " - %s (Ok/"), order[offered][0]).c_str());
   ConsoleText(Format("%s/", order[offered][1]).c_str());
-  ConsoleText(Format("%s/Cancel/Stop)\n", order[offered][2]).c_str());
+  ConsoleText(Format(LocText(kMsgOptionLineLast, "%s/Cancel/Stop)\n"), order[offered][2]).c_str());
 }
 
 // Asks about one infected object and turns the result into the answer for the engine.
@@ -112,9 +113,9 @@ int PromptForAction(ScanObject* object) {
   prompt.copy = gSettings.Infected.Copy;
   std::string kind;
   if (object->Object_Type == OBJECT_FILE)
-    kind = LocText(0x9326, "File");
+    kind = LocText(kMsgKindFile, "File");
   else if (IsSectorObject(object))
-    kind = LocText(0x9327, "Sector");
+    kind = LocText(kMsgKindSector, "Sector");
   prompt.objectText = Limited(kind + "    " + ObjectName(object));
   prompt.virusName = Limited(VirusText(object));
   prompt.action = gActions.LastAction;
@@ -122,7 +123,7 @@ int PromptForAction(ScanObject* object) {
   switch (AskInfectedAction(&prompt)) {
     case PROMPT_OK:
       gActions.LastAction = static_cast<uint8_t>(prompt.action);
-      prompt.applyToAll = AskYes(LocText(0x9361, "Apply to all infected objects"));
+      prompt.applyToAll = AskYes(LocText(kMsgApplyToAll, "Apply to all infected objects"));
       if (prompt.applyToAll) gActions.ApplyToAll = 1;
       return gActions.LastAction;
     case PROMPT_STOP:
@@ -155,7 +156,7 @@ int ConfirmSectorCure(const ScanObject* object, int answer) {
   if ((answer != ANSWER_DISINFECT && answer != ANSWER_DELETE) || gActions.SectorWarningShown || !IsSectorObject(object))
     return answer;
   gActions.SectorWarningShown = 1;
-  if (AskYes(LocText(0x939E,
+  if (AskYes(LocText(kMsgSectorCureWarning,
                      "Disinfection of sectors is dangerous procedure.\r\nWe recommend to make backup of whole disk "
                      "contents.\r\n\r\nTry to perform disinfection rigt now?")))
     return answer;
@@ -206,11 +207,11 @@ void EnterProgramDir() {
 
 // The question that follows a folder that was not made or not wanted.
 void OfferProgramDir() {
-  if (AskYes(LocText(0x9417, "Copy infected (suspicious) files into current directory?"))) {
+  if (AskYes(LocText(kMsgCopyIntoCurrentFolder, "Copy infected (suspicious) files into current directory?"))) {
     gActions.CopyToProgramDir = 1;
     return;
   }
-  Notice(LocText(0x9418, "Infected (suspicious) files will not copy"));
+  Notice(LocText(kMsgFilesNotCopied, "Infected (suspicious) files will not copy"));
   gActions.CopyEnabled = 0;
 }
 
@@ -218,15 +219,15 @@ void OfferProgramDir() {
 // the answers chose.
 void EnterCopyFolder(const std::string& folder) {
   if (HasDrive(folder)) {
-    if (!SetCurrentDrive(folder[0])) Notice(LocText(0x9419, "Disk for infected (suspicious) files doesn't exist."));
+    if (!SetCurrentDrive(folder[0])) Notice(LocText(kMsgCopyDiskMissing, "Disk for infected (suspicious) files doesn't exist."));
   } else {
     EnterProgramDir();
   }
   if (folder.empty() || ChangeFolder(folder.c_str())) return;  // an empty folder means the program folder
   if (!gActions.AskCreateFolder) return;
-  if (AskYes(LocText(0x9415, "Folder for infected (suspicious) files doesn't exist.\nCreate folder?"))) {
+  if (AskYes(LocText(kMsgCreateCopyFolder, "Folder for infected (suspicious) files doesn't exist.\nCreate folder?"))) {
     if (MakeFolder(folder.c_str()) && ChangeFolder(folder.c_str())) return;
-    Notice(LocText(0x9416, "Folder for infected (suspicious) files was not created."));
+    Notice(LocText(kMsgCopyFolderNotCreated, "Folder for infected (suspicious) files was not created."));
   } else {
     gActions.AskCreateFolder = 0;
   }
@@ -303,8 +304,8 @@ void WaitForEnter() {
 int AskInfectedAction(InfectedPrompt* prompt) {
   if (prompt == nullptr) return PROMPT_CANCEL;
   PrintOut("%s  ", prompt->objectText.c_str());
-  PrintOut("%s %s\n", LocText(0x935C, "Infected by virus:"), prompt->virusName.c_str());
-  ConsoleText(LocText(0x9350, "Actions"));
+  PrintOut("%s %s\n", LocText(kMsgInfectedByVirus, "Infected by virus:"), prompt->virusName.c_str());
+  ConsoleText(LocText(kMsgActions, "Actions"));
   WriteOptionLine(prompt->action);
   if (Skip()) return PROMPT_OK;
   int key = ReadKey();
@@ -313,6 +314,16 @@ int AskInfectedAction(InfectedPrompt* prompt) {
   if (key == 0) {
     ReadKey();
     return PROMPT_CANCEL;
+  }
+  // A translation's letters for Ok, report only, disinfect, delete and stop come first; the
+  // built-in keys answer whatever it leaves.
+  const char* letters = LocText(kMsgInfectedPromptKeys, "ONIDS");
+  const PromptKey kLetterKeys[] = {{0, PROMPT_OK, -1}, {0, PROMPT_OK, 0}, {0, PROMPT_OK, 1}, {0, PROMPT_OK, 2},
+                                   {0, PROMPT_STOP, -1}};
+  for (size_t i = 0; i < sizeof kLetterKeys / sizeof kLetterKeys[0] && letters[i] != '\0'; ++i) {
+    if (key <= 0 || key >= 0x80 || std::toupper(key) != std::toupper(static_cast<unsigned char>(letters[i]))) continue;
+    if (kLetterKeys[i].action >= 0) prompt->action = kLetterKeys[i].action;
+    return kLetterKeys[i].result;
   }
   for (const PromptKey& entry : kPromptKeys) {
     if (entry.key != key) continue;
@@ -356,10 +367,10 @@ int OnCureImpossible(ScanObject* object) {
     }
   }
   if (AskYes(" Delete this object permanently?")) {
-    if (AskYes(LocText(0x939C, "Delete all nondisinfectable objects?"))) gActions.NonCurableAnswer = 2;
+    if (AskYes(LocText(kMsgDeleteAllNonCurable, "Delete all nondisinfectable objects?"))) gActions.NonCurableAnswer = 2;
     return 2;
   }
-  if (AskYes(LocText(0x939D, "Do not delete all  nondisinfectable objects?"))) gActions.NonCurableAnswer = 1;
+  if (AskYes(LocText(kMsgKeepAllNonCurable, "Do not delete all  nondisinfectable objects?"))) gActions.NonCurableAnswer = 1;
   return 1;
 }
 
@@ -381,13 +392,13 @@ int CopyObject(const char* objectName, const std::string& folder, int archiveLev
 
 int AskForDisk(const char* path) {
   if (path == nullptr) return 0;
-  std::string question = Format(LocText(0x945D, "Can't open %s. Do you want to insert diskette with this file?"), path);
+  std::string question = Format(LocText(kMsgInsertDisketteWithFile, "Can't open %s. Do you want to insert diskette with this file?"), path);
   if (Ask(question.c_str(), ASK_OK_CANCEL, Skip()) != ANSWER_OK) return 0;
   std::string fileName = FileNamePart(path);
 
   std::string folder = "A:\\";
-  if (!AskYes(Format(LocText(0x945E, "Do you want to insert diskette in drive %s?"), folder.c_str()))) {
-    PrintStream(LocText(0x945F, "Please enter the path to antiviral bases and press ENTER.\n[%s]:"), folder.c_str());
+  if (!AskYes(Format(LocText(kMsgInsertDisketteInDrive, "Do you want to insert diskette in drive %s?"), folder.c_str()))) {
+    PrintStream(LocText(kMsgEnterBasePath, "Please enter the path to antiviral bases and press ENTER.\n[%s]:"), folder.c_str());
     ShowCursor(1);
     std::string line;
     // Blanks around the path are not part of it; an empty line keeps the folder shown in brackets.
@@ -399,7 +410,7 @@ int AskForDisk(const char* path) {
   }
 
   SavedPlace saved = RememberPlace();
-  PrintStream("%s", LocText(0x9460, "Please insert diskette with antiviral bases and press ENTER\n"));
+  PrintStream("%s", LocText(kMsgInsertBaseDiskette, "Please insert diskette with antiviral bases and press ENTER\n"));
   WaitForEnter();
 
   // A typed relative folder means the one below the folder current now, not below itself once

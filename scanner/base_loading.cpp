@@ -16,6 +16,7 @@
 #include "scanner/engine_event.h"
 #include "scanner/run_state.h"
 #include "settings/localised_text.h"
+#include "settings/message_catalogue.h"
 #include "settings/settings.h"
 
 namespace {
@@ -50,7 +51,7 @@ void WaitForKey(const char* text) {
 
 // The path prompt for the bases: one line from the keyboard, echoed. Returns false when none was given.
 bool AskBasesPath(std::string& answer) {
-  PrintOut(LocText(0x945F, "Please enter the path to antiviral bases and press ENTER.\n[%s]:"), "A:\\");
+  PrintOut(LocText(kMsgEnterBasePath, "Please enter the path to antiviral bases and press ENTER.\n[%s]:"), "A:\\");
   ShowCursor(1);
   answer.clear();
   for (;;) {
@@ -118,7 +119,7 @@ int CheckSetFile(const std::string& setName) {
   std::string upper = first;
   for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   if (upper.find("KERNEL.QB") == std::string::npos || !CanOpen(first)) {
-    PrintOut("%s", LocText(0x9437, "kernel.qbc is absent in the first string of qeb.set file.\n"));
+    PrintOut("%s", LocText(kMsgKernelNotFirst, "kernel.qbc is absent in the first string of qeb.set file.\n"));
     return BASES_NOT_LOADED;
   }
   return BASES_LOADED;
@@ -186,13 +187,13 @@ int LoadBasesForRun(const std::string& basePath, const std::string& setFile) {
   // 3 and 4. Ask for the bases when the set file is not there.
   const char drive = GetCurrentDrive();
   if (!Exists(path) && (drive == 'A' || drive == 'B')) {
-    WaitForKey(LocText(0x9438, "\nInsert disk with Antiviral bases and press <Enter>\n"));
+    WaitForKey(LocText(kMsgInsertBaseDisk, "\nInsert disk with Antiviral bases and press <Enter>\n"));
   }
   if (!Exists(path)) {
     std::string answer;
     if (!AskBasesPath(answer)) {
       gRun.BaseStatus |= BasesMissing;
-      WaitForKey(LocText(0x9439, "\nAntiviral bases not found. Press any key to exit\n"));
+      WaitForKey(LocText(kMsgBasesNotFound, "\nAntiviral bases not found. Press any key to exit\n"));
       restore();
       return BASES_GIVEN_UP;
     }
@@ -223,10 +224,10 @@ int LoadBasesForRun(const std::string& basePath, const std::string& setFile) {
     LoadVendorKeys(kVendorKeyFile);
     ConsoleText("\r");
     if (LoadBases(setName.c_str()) == 0) {
-      PrintOut("%s\n", LocText(0x934A, "Loading of bases was not completed.\n"));
+      PrintOut("%s\n", LocText(kMsgBasesIncomplete, "Loading of bases was not completed.\n"));
       result = BASES_NOT_LOADED;
     } else {
-      PrintOut(LocText(0x9349, "Antiviral databases were loaded. Known records: %d\n"),
+      PrintOut(LocText(kMsgBasesLoaded, "Antiviral databases were loaded. Known records: %d\n"),
                static_cast<int>(gBaseFigures.records));
       PrintOut("\n");
       OutOfDateTest();
@@ -236,6 +237,6 @@ int LoadBasesForRun(const std::string& basePath, const std::string& setFile) {
   // 10 to 12.
   restore();
   if ((gRun.BaseStatus & BaseDamaged) && gSettings.ExitOnBadBases) result = BASES_NOT_LOADED;
-  if (result != BASES_LOADED) Ask(LocText(0x9435, "Error loading *.qbc"), ASK_NOTICE, gRun.options.SkipDialogs);
+  if (result != BASES_LOADED) Ask(LocText(kMsgErrorLoadingBases, "Error loading *.qbc"), ASK_NOTICE, gRun.options.SkipDialogs);
   return result;
 }

@@ -5,7 +5,9 @@
 #include "platform/keyboard.h"
 #include "scanner/run_state.h"
 #include "settings/localised_text.h"
+#include "settings/message_catalogue.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,7 +18,6 @@ namespace {
 // Standard-output texts are formatted into a block of the size of the DOS transfer buffer;
 // one byte is kept for the terminator.
 constexpr size_t kTransferBufferSize = 65536;
-constexpr unsigned kMsgPressAnyKey = 0x9414;
 constexpr uint16_t kCursorHiddenBit = 0x2000;
 // ColorText starts a new line before a character would land in the 80th column.
 constexpr int kLastColourColumn = 78;
@@ -53,7 +54,16 @@ void NewLine() {
   FastConsoleChar('\r');
 }
 
+// The answers of the letters of kMsgAnswerKeys, in the order of its letters.
+constexpr int kLetterAnswers[] = {ANSWER_YES, ANSWER_NO, ANSWER_CANCEL, ANSWER_OK};
+
 int AnswerForKey(int key) {
+  // A translation's letters come first (J for Ja); the built-in ones answer whatever it leaves.
+  const char* letters = LocText(kMsgAnswerKeys, "YNCO");
+  for (size_t i = 0; i < sizeof kLetterAnswers / sizeof kLetterAnswers[0] && letters[i] != '\0'; ++i) {
+    if (key > 0 && key < 0x80 && std::toupper(key) == std::toupper(static_cast<unsigned char>(letters[i])))
+      return kLetterAnswers[i];
+  }
   switch (key) {
     case 'Y':
     case 'y':
@@ -177,10 +187,10 @@ int Ask(const char* text, int style, int skip) {
       ConsoleText(LocText(kMsgPressAnyKey, "Press any key"));
       break;
     case ASK_OK_CANCEL:
-      ConsoleText(" [Ok/Cancel]");
+      ConsoleText(LocText(kMsgAskOkCancel, " [Ok/Cancel]"));
       break;
     case ASK_YES_NO:
-      ConsoleText(" [Yes/No]");
+      ConsoleText(LocText(kMsgAskYesNo, " [Yes/No]"));
       break;
     default:
       break;
@@ -196,6 +206,8 @@ int Ask(const char* text, int style, int skip) {
   ConsoleChar('\n');
   return answer;
 }
+
+int IsYesKey(int key) { return AnswerForKey(key) == ANSWER_YES ? 1 : 0; }
 
 void Notify(const char* text, int wait) {
   PrintOut("\n%s\n", text ? text : "");

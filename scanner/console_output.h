@@ -55,6 +55,8 @@ void ShowCursor(int on);
 // for ASK_YES_NO, ANSWER_OK for the others. Otherwise one key decides: Y/y ANSWER_YES, N/n
 // ANSWER_NO, C/c ANSWER_CANCEL, O/o/Enter ANSWER_OK, any other key ANSWER_OTHER, in every style.
 int Ask(const char* text, int style, int skip);
+// 1 when key answers Yes as Ask maps keys (Y, or the translation's letter for Yes).
+int IsYesKey(int key);
 // Shows text as a notice; when wait is nonzero and dialogs are not skipped (/Y), waits for a key.
 void Notify(const char* text, int wait);
 

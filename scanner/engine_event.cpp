@@ -20,6 +20,7 @@
 #include "scanner/statistics.h"
 #include "scanner/text_format.h"
 #include "settings/localised_text.h"
+#include "settings/message_catalogue.h"
 #include "settings/settings.h"
 
 BaseFigures gBaseFigures;
@@ -122,7 +123,7 @@ void LoadProgress(const BaseLoadStats* stats) {
   ConsoleChar('\r');
   // 64-bit product: a base above 42 MB would overflow the percentage in 32 bits.
   int percent = static_cast<int>(static_cast<uint64_t>(stats->CurrentRead) * 100u / stats->CurrentSize);
-  PrintOut(LocText(0x932E, "Loading %s %d%%"), gBaseFigures.currentPath.c_str(), percent);
+  PrintOut(LocText(kMsgLoadingBase, "Loading %s %d%%"), gBaseFigures.currentPath.c_str(), percent);
 }
 
 void VirusListLine(const char* line) {
@@ -147,7 +148,7 @@ void OnWarning(ScanObject* object) {
   if (loc == nullptr || !loc->Warnings) return;
   if (ShowBits() & ShowWarning) {
     PlaySound(SOUND_WARNING);
-    NamedLine(object, 0x933B, "warning: %s", object->Warning_Name, DetectionAttribute());
+    NamedLine(object, kMsgWarning, "warning: %s", object->Warning_Name, DetectionAttribute());
   }
   CountStatistic(STAT_WARNINGS);
   if (gSettings.Suspicious.Copy) CopyObject(object->Object_Name, gSettings.Suspicious.Folder, object->Archive_Level);
@@ -156,7 +157,7 @@ void OnWarning(ScanObject* object) {
 void OnSuspicion(ScanObject* object) {
   if (ShowBits() & ShowSuspision) {
     PlaySound(SOUND_WARNING);
-    NamedLine(object, 0x933C, "suspicion: %s", object->Suspicion_Name, DetectionAttribute());
+    NamedLine(object, kMsgSuspicion, "suspicion: %s", object->Suspicion_Name, DetectionAttribute());
   }
   CountStatistic(STAT_SUSPICIOUS);
   if (gSettings.Suspicious.Copy) CopyObject(object->Object_Name, gSettings.Suspicious.Folder, object->Archive_Level);
@@ -170,7 +171,7 @@ void OnPacked(ScanObject* object) {
     if (object->RFlags & RF_ENCRYPTED)
       NamedLineText(object, "encrypted by: %s", object->Virus_Name, NormalAttribute());
     else
-      NamedLine(object, 0x9339, "packed: %s", object->Virus_Name, NormalAttribute());
+      NamedLine(object, kMsgPacked, "packed: %s", object->Virus_Name, NormalAttribute());
     object->RFlags = (object->RFlags & ~RF_REPORTED) | reportedBefore;
   }
   object->RFlags &= ~RF_ENCRYPTED;
@@ -178,7 +179,7 @@ void OnPacked(ScanObject* object) {
 }
 
 void OnArchive(ScanObject* object) {
-  if (ShowBits() & ShowPack) NamedLine(object, 0x933A, "archive: %s", object->Virus_Name, NormalAttribute());
+  if (ShowBits() & ShowPack) NamedLine(object, kMsgArchive, "archive: %s", object->Virus_Name, NormalAttribute());
   CountStatistic(STAT_ARCHIVES);
 }
 
@@ -186,8 +187,8 @@ void OnArchive(ScanObject* object) {
 // Returns: ScanActive (0 tells the engine the scan is over); 0 for an object that was not scanned.
 int OnObjectDone(ScanObject* object) {
   uint32_t flags = object->RFlags;
-  if (flags & RF_INTERFACE_FAULT) PlainLine(object, 0x932F, "intrface fault.");
-  if (flags & RF_KERNEL_FAULT) PlainLine(object, 0x9330, "kernel fault.");
+  if (flags & RF_INTERFACE_FAULT) PlainLine(object, kMsgInterfaceFault, "intrface fault.");
+  if (flags & RF_KERNEL_FAULT) PlainLine(object, kMsgKernelFault, "kernel fault.");
   if (object->Open_File == nullptr && object->Entry_Index == 0) AddScannedKilobytes(object->Size / 1024 + 1);
   if (flags & RF_NOT_SCANNED) return 0;
 
@@ -198,19 +199,19 @@ int OnObjectDone(ScanObject* object) {
     if (ShowBits() & ShowOk) ReportObjectLine(object, "I/O error (can't open file).", NormalAttribute(), 1);
     return gRun.ScanActive;
   }
-  if (flags & RF_DISK_FULL) PlainLine(object, 0x93AE, "disk out of space.");
+  if (flags & RF_DISK_FULL) PlainLine(object, kMsgDiskFull, "disk out of space.");
   if ((flags & RF_CORRUPTED) && !(object->RFlags & RF_REPORTED)) {
     CountStatistic(STAT_CORRUPTED);
     if (gSettings.Corrupted.Copy) CopyObject(object->Object_Name, gSettings.Corrupted.Folder, object->Archive_Level);
-    if (ShowBits() & ShowCorrupted) PlainLine(object, 0x9331, "corrupted.");
+    if (ShowBits() & ShowCorrupted) PlainLine(object, kMsgCorrupted, "corrupted.");
   }
   if (flags & RF_IO_ERROR) {
     CountStatistic(STAT_IO_ERRORS);
-    PlainLine(object, 0x9332, "I/O error.");
+    PlainLine(object, kMsgIoError, "I/O error.");
   }
-  if ((flags & RF_PASSWORD) && (ShowBits() & ShowPassworded)) PlainLine(object, 0x93AF, "password protected.");
+  if ((flags & RF_PASSWORD) && (ShowBits() & ShowPassworded)) PlainLine(object, kMsgPasswordProtected, "password protected.");
   if (!(object->RFlags & RF_REPORTED) && (ShowBits() & ShowOk) && !gRun.SelfScan)
-    ReportObjectLine(object, LocText(0x9335, "ok."), NormalAttribute(), 0);
+    ReportObjectLine(object, LocText(kMsgOk, "ok."), NormalAttribute(), 0);
   if (gRun.SelfScan && (object->RFlags & RF_INFECTED)) {
     SetStopFlag(1);
     gRun.ScanActive = 0;
@@ -226,9 +227,9 @@ int OnObjectEvent(int code, ScanObject* object) {
     case EV_ASK_ACTION: return OnAskAction(object);
     case EV_CURE_IMPOSSIBLE: return OnCureImpossible(object);
     case EV_OBJECT_DONE: return OnObjectDone(object);
-    case EV_INFECTED: NamedLine(object, 0x9338, "infected: %s", object->Virus_Name, DetectionAttribute()); return 0;
+    case EV_INFECTED: NamedLine(object, kMsgInfected, "infected: %s", object->Virus_Name, DetectionAttribute()); return 0;
     case EV_DISINFECTED:
-      NamedLine(object, 0x9336, "disinfected: %s", object->Virus_Name, DetectionAttribute());
+      NamedLine(object, kMsgDisinfected, "disinfected: %s", object->Virus_Name, DetectionAttribute());
       CountStatistic(STAT_DISINFECTED);
       return 0;
     case EV_WARNING: OnWarning(object); return 0;
@@ -236,15 +237,15 @@ int OnObjectEvent(int code, ScanObject* object) {
     case EV_PACKED: OnPacked(object); return 0;
     case EV_ARCHIVE: OnArchive(object); return 0;
     case EV_DELETED:
-      NamedLine(object, 0x9337, "deleted: %s", object->Virus_Name, DetectionAttribute());
+      NamedLine(object, kMsgDeleted, "deleted: %s", object->Virus_Name, DetectionAttribute());
       CountStatistic(STAT_DELETED);
       return 0;
     case EV_UNKNOWN_FORMAT:
       if (ShowBits() & ShowUnknown)
-        NamedLine(object, 0x933D, "%s: unknown format.", object->Virus_Name, NormalAttribute());
+        NamedLine(object, kMsgUnknownFormat, "%s: unknown format.", object->Virus_Name, NormalAttribute());
       return 0;
     case EV_CURE_FAILED:
-      NamedLine(object, 0x9333, "disinfection failed: %s", object->Virus_Name, DetectionAttribute());
+      NamedLine(object, kMsgDisinfectionFailed, "disinfection failed: %s", object->Virus_Name, DetectionAttribute());
       return 0;
     default: return 0;
   }
@@ -283,8 +284,8 @@ void ResetEventState() { gState = EventState(); }
 
 void AskCancelScan(const char* lineEnd) {
   ConsoleText("\n");
-  ConsoleText(LocText(0x932C, "Cancel scan process?"));
-  ConsoleText(" (Yes/No)");
+  ConsoleText(LocText(kMsgCancelScan, "Cancel scan process?"));
+  ConsoleText(LocText(kMsgYesNoSuffix, " (Yes/No)"));
   ShowCursor(1);
   int key = ReadKey();
   // A bare "\n" goes through the console text channel, which ends the line with CR LF.
@@ -293,7 +294,7 @@ void AskCancelScan(const char* lineEnd) {
   else
     ConsolePrintf("%s", lineEnd);
   ShowCursor(0);
-  if (key != 'Y' && key != 'y') return;
+  if (!IsYesKey(key)) return;
   gRun.ExitCode = 1;
   gRun.ScanActive = 0;
   gSettings.ShowMask &= ~ShowOk;
@@ -309,7 +310,7 @@ void ReportObjectLine(ScanObject* object, const char* message, uint8_t attribute
   std::string name(object->Object_Name, strnlen(object->Object_Name, OBJECT_NAME_SIZE));
   bool toReport = gSettings.Report && ReportIsOpen();
   if (object->Entry_Index != 0) {
-    std::string head = Format(LocText(0x932D, "%s  Entry #%d\t"), name.c_str(), static_cast<int>(object->Entry_Index));
+    std::string head = Format(LocText(kMsgEntryNumber, "%s  Entry #%d\t"), name.c_str(), static_cast<int>(object->Entry_Index));
     PrintOut("%s", head.c_str());
     ConsoleText("\t");
     if (toReport) ReportWrite(head.c_str());
@@ -354,16 +355,16 @@ int EngineEvent(int code, void* arg) {
     case EV_RECORD_NAME:
       if (arg) VirusListLine(static_cast<const char*>(arg));
       return 0;
-    case EV_CANT_OPEN: return Notice(Format(LocText(0x933E, "Can't open file: %s"), Text(arg)));
-    case EV_WRONG_SET: return Notice(Format(LocText(0x933F, "Wrong set file: %s"), Text(arg)));
-    case EV_BAD_BASE: return Notice(Format(LocText(0x9340, "Old or corrupted antiviral base: %s"), Text(arg)));
-    case EV_PROC_ABSENT: return Notice(Format(LocText(0x9341, "Base kernel proc absent: %s"), Text(arg)));
-    case EV_NOT_LINKED: return Notice(LocText(0x9342, "Object code not linked."));
-    case EV_DUP_PUBLIC: ConsoleText(Format(LocText(0x93D6, "\rDuplicated public name %s\n"), Text(arg)).c_str()); return 0;
-    case EV_SYMBOL_ERROR: ConsoleText(Format(LocText(0x945B, "Error in symbol %s\n"), Text(arg)).c_str()); return 0;
+    case EV_CANT_OPEN: return Notice(Format(LocText(kMsgCantOpenFile, "Can't open file: %s"), Text(arg)));
+    case EV_WRONG_SET: return Notice(Format(LocText(kMsgWrongSetFile, "Wrong set file: %s"), Text(arg)));
+    case EV_BAD_BASE: return Notice(Format(LocText(kMsgBadBase, "Old or corrupted antiviral base: %s"), Text(arg)));
+    case EV_PROC_ABSENT: return Notice(Format(LocText(kMsgKernelProcAbsent, "Base kernel proc absent: %s"), Text(arg)));
+    case EV_NOT_LINKED: return Notice(LocText(kMsgNotLinked, "Object code not linked."));
+    case EV_DUP_PUBLIC: ConsoleText(Format(LocText(kMsgDuplicatePublic, "\rDuplicated public name %s\n"), Text(arg)).c_str()); return 0;
+    case EV_SYMBOL_ERROR: ConsoleText(Format(LocText(kMsgSymbolError, "Error in symbol %s\n"), Text(arg)).c_str()); return 0;
     case EV_FIXUP_ERROR:
       // The event carries a symbol name but the text shows a number: the running count of such errors.
-      ConsoleText(Format(LocText(0x945C, "FIXUPP error %d\n"), ++gState.fixupErrors).c_str());
+      ConsoleText(Format(LocText(kMsgFixupError, "FIXUPP error %d\n"), ++gState.fixupErrors).c_str());
       return 0;
     case EV_VERIFY_FILE:
       return VerifyFileSignature(static_cast<const char*>(arg), 1, gState.verifyKeys, gState.verifyKeyCount, 0);

@@ -14,6 +14,7 @@
 #include "scanner/statistics.h"
 #include "scanner/text_format.h"
 #include "settings/localised_text.h"
+#include "settings/message_catalogue.h"
 #include "settings/settings.h"
 
 ReportState gReport = {INVALID_FILE_HANDLE, 0, 0};
@@ -53,12 +54,12 @@ void ApplyLimit() {
 
 std::string ReportHeaderText(const LocalDateTime& start) {
   std::string header(1, kHeaderMark);
-  header += Format(LocText(0x940E, "   ZOR for DOS32 start %02d.%02d.%04d %02d:%02d:%02d\r\n"), start.day, start.month,
+  header += Format(LocText(kMsgReportStart, "   ZOR for DOS32 start %02d.%02d.%04d %02d:%02d:%02d\r\n"), start.day, start.month,
                    start.year, start.hour, start.minute, start.second);
   if (gSettings.ExtReport) {
     header += kVersionLine;
     header += "  ";
-    header += Format(LocText(0x9410, "Last update: %02d.%02d.%04d, %d records."), gBaseFigures.newestDay,
+    header += Format(LocText(kMsgLastUpdate, "Last update: %02d.%02d.%04d, %d records."), gBaseFigures.newestDay,
                      gBaseFigures.newestMonth, gBaseFigures.newestYear, static_cast<int>(gBaseFigures.records));
     header += gRun.CommandLineText;
     header += "\r\n";
@@ -116,7 +117,7 @@ void ReportDriveSection(const char* folder) {
   uint32_t now = MillisecondTicks();
   EndDriveClock(now);
   if (gReport.handle == INVALID_FILE_HANDLE) return;
-  WriteString(Format("\r\n%s%s\r\n", LocText(0x943A, "Current object: "), folder ? folder : ""));
+  WriteString(Format("\r\n%s%s\r\n", LocText(kMsgReportCurrentObject, "Current object: "), folder ? folder : ""));
   WriteString(FormatStatistics("\r\n", 1, DriveElapsed(now)));
 }
 
@@ -124,10 +125,10 @@ void CloseReport() {
   uint32_t now = MillisecondTicks();
   EndScanClock(now);
   if (gReport.handle == INVALID_FILE_HANDLE) return;
-  const char* outcome = gRun.ScanIncomplete ? LocText(0x932B, "Scan process incompleted.\n")
-                                            : LocText(0x932A, "Scan process completed.\n");
+  const char* outcome = gRun.ScanIncomplete ? LocText(kMsgScanIncomplete, "Scan process incompleted.\n")
+                                            : LocText(kMsgScanCompleted, "Scan process completed.\n");
   WriteString(Format("\r\n%s\r\n", outcome));
-  ReportWrite(LocText(0x943B, "\r\nResult for all objects:\r\n"));
+  ReportWrite(LocText(kMsgReportResults, "\r\nResult for all objects:\r\n"));
   WriteString(FormatStatistics("\r\n", 0, ScanElapsed(now)));
   FileClose(gReport.handle);
   gReport.handle = INVALID_FILE_HANDLE;

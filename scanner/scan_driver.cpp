@@ -24,6 +24,7 @@
 #include "scanner/sector_probe.h"
 #include "scanner/statistics.h"
 #include "settings/localised_text.h"
+#include "settings/message_catalogue.h"
 #include "settings/settings.h"
 
 uint32_t gTopLevelPathLength = 0;
@@ -79,7 +80,7 @@ bool Confirm(unsigned number, const char* text) {
 
 // "Insert next floppy disk..." is never answered by /Y: a diskette change needs a person.
 bool AskNextFloppy() {
-  return Ask(LocText(0x9348, "Insert next floppy disk..."), ASK_OK_CANCEL, 0) == ANSWER_OK;
+  return Ask(LocText(kMsgInsertNextFloppy, "Insert next floppy disk..."), ASK_OK_CANCEL, 0) == ANSWER_OK;
 }
 
 void Notice(unsigned number, const char* text) {
@@ -102,7 +103,7 @@ void ScanMemory() {
     if (!loc->Memory) continue;
     gSettings.CurrentLocation = loc;
     memoryScanned = true;
-    ProcessSectorObject(OBJECT_MEMORY, 0, 0, LocText(0x939F, "Memory"), BuildMode());
+    ProcessSectorObject(OBJECT_MEMORY, 0, 0, LocText(kMsgMemory, "Memory"), BuildMode());
     return;
   }
 }
@@ -185,7 +186,7 @@ uint32_t DirectorySize(const std::string& path) {
 bool ScanEntry(LocationEntry* entry) {
   ScanLocation* loc = gSettings.CurrentLocation;
   if (entry->Path.size() == 2 && entry->Path[1] == ':') entry->Path += '\\';
-  ConsoleText(LocText(0x9459, "\rCurrent object:\t"));
+  ConsoleText(LocText(kMsgCurrentObject, "\rCurrent object:\t"));
   ColorText((entry->Path + "\n").c_str(), NormalAttribute());
 
   // The target: the path itself, or its folder with the name part taken as a file mask.
@@ -347,7 +348,7 @@ int ScanBootSector(const char* drivePath, uint32_t driveType) {
   if (driveType != DRIVE_FLOPPY && driveType != DRIVE_LOCAL && driveType != DRIVE_REMOVABLE) return 0;
   const uint8_t drive = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(drivePath[0])) - 'A');
   const uint8_t disk = driveType == DRIVE_LOCAL ? 0x80 : drive;
-  std::string name = std::string(LocText(0x9344, "Boot sector of drive ")) + drivePath;
+  std::string name = std::string(LocText(kMsgBootSectorOfDrive, "Boot sector of drive ")) + drivePath;
   return ProcessSectorObject(OBJECT_BOOT, disk, drive, name, BuildMode());
 }
 
@@ -357,7 +358,7 @@ void ScanMasterBootRecords() {
   while (disks < kMaxBiosDisks && ProbeBiosDisk(static_cast<uint8_t>(0x80 + disks), sector)) ++disks;
   for (int n = 0; n < disks && gRun.ScanActive; ++n) {
     char name[OBJECT_NAME_SIZE];
-    std::snprintf(name, sizeof name, LocText(0x9345, "Master Boot Record of HDD%d"), n + 1);
+    std::snprintf(name, sizeof name, LocText(kMsgMasterBootRecord, "Master Boot Record of HDD%d"), n + 1);
     ProcessSectorObject(OBJECT_MBR, static_cast<uint8_t>(0x80 + n), 2, name, BuildMode() | MODE_EACH_ENTRY);
   }
 }
@@ -377,18 +378,18 @@ void ScanAll() {
     if (InfectedActionOf(*loc) == ACTION_DELETE) deleteAll = true;
   }
   if (redundant && (gSettings.MessageMask & RedundantMessage) &&
-      !Confirm(0x93A8,
+      !Confirm(kMsgConfirmRedundant,
                "Redundant scan option slow down scan process\n several times, increases false alarm "
                "probability.\nFor details see user Guide.\nStart scan process?")) {
     return;
   }
   if (deleteAll && (gSettings.MessageMask & DeleteAllMessage) &&
-      !Confirm(0x9399, "Are you shure you want to delete all infected objects?")) {
+      !Confirm(kMsgConfirmDeleteAll, "Are you shure you want to delete all infected objects?")) {
     return;
   }
   if (gRun.options.ListFile.empty() && !anySelected) {
     if (gSettings.MessageMask & OtherMessages) {
-      Notice(0x940D, "Nothing to scan.\nYou should select at least one directory to scan.");
+      Notice(kMsgNothingToScanFolders, "Nothing to scan.\nYou should select at least one directory to scan.");
     }
     gRun.options.ShowHelp = 1;
     Verdict();
@@ -396,7 +397,7 @@ void ScanAll() {
   }
   if (kindMissing) {
     if (gSettings.MessageMask & OtherMessages) {
-      Notice(0x940C, "Nothing to scan.\nYou should select Files and/or Sectors in *.prf file.");
+      Notice(kMsgNothingToScanKinds, "Nothing to scan.\nYou should select Files and/or Sectors in *.prf file.");
     }
     gRun.options.ShowHelp = 1;
     Verdict();

@@ -22,17 +22,12 @@
 #include "scanner/statistics.h"
 #include "scanner/usage_screen.h"
 #include "settings/localised_text.h"
+#include "settings/message_catalogue.h"
 #include "settings/program_ini.h"
 #include "settings/settings.h"
 
 namespace {
 
-constexpr unsigned kMsgIniNotFound = 0x9462;
-constexpr unsigned kMsgProfileNotFound = 0x9463;
-constexpr unsigned kMsgSelfDamaged = 0x9436;
-constexpr unsigned kMsgCancelScan = 0x932C;
-constexpr unsigned kMsgScanCompleted = 0x932A;
-constexpr unsigned kMsgScanIncomplete = 0x932B;
 
 // Ctrl-Break while the scan runs stops it; outside a scan it only clears the break state. A scan
 // stopped this way ends with exit code 1 like one cancelled with Esc, so a batch file never takes
@@ -74,13 +69,13 @@ bool ConfirmDamagedProgram() {
   if (gRun.StartupStatus & SelfCheckPassed) return true;
   if (!(gSettings.MessageMask & OtherMessages)) return false;
   PrintOut("\n%s\n", LocText(kMsgSelfDamaged, "ZorDos32.exe has been damaged or infected by unknown virus!"));
-  PrintOut("\n%s (Yes/No)", LocText(kMsgCancelScan, "Cancel scan process?"));
+  PrintOut("\n%s%s", LocText(kMsgCancelScan, "Cancel scan process?"), LocText(kMsgYesNoSuffix, " (Yes/No)"));
   ShowCursor(1);
   const int key = ReadKey();
   ConsoleChar('\r');
   ConsoleChar('\n');
   ShowCursor(0);
-  return key != 'Y' && key != 'y';
+  return !IsYesKey(key);
 }
 
 // Step 8, virus list: the names go to the list file, or to the console when none is named.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "settings/localised_text.h"
+#include "settings/message_catalogue.h"
 
 Statistics gStats;
 
@@ -17,11 +18,11 @@ struct LabelText {
   const char* text;
 };
 constexpr LabelText kLabels[SLOT_COUNT] = {
-    {0x937C, "Sector Objects :"}, {0x937D, "Files :"},         {0x937E, "Folders :"},
-    {0x937F, "Archives :"},       {0x9380, "Packed :"},        {0x93A7, "Speed (Kb/sec) :"},
-    {0x9381, "Scan time :"},      {0x9382, "Known viruses :"}, {0x9383, "Virus bodies :"},
-    {0x9384, "Disinfected :"},    {0x93A6, "Deleted :"},       {0x9385, "Warnings :"},
-    {0x9386, "Suspicious :"},     {0x9387, "Corrupted :"},     {0x9388, "I/O Errors :"},
+    {kMsgStatSectorObjects, "Sector Objects :"}, {kMsgStatFiles, "Files :"},         {kMsgStatFolders, "Folders :"},
+    {kMsgStatArchives, "Archives :"},       {kMsgStatPacked, "Packed :"},        {kMsgStatSpeed, "Speed (Kb/sec) :"},
+    {kMsgStatScanTime, "Scan time :"},      {kMsgStatKnownViruses, "Known viruses :"}, {kMsgStatVirusBodies, "Virus bodies :"},
+    {kMsgStatDisinfected, "Disinfected :"},    {kMsgStatDeleted, "Deleted :"},       {kMsgStatWarnings, "Warnings :"},
+    {kMsgStatSuspicious, "Suspicious :"},     {kMsgStatCorrupted, "Corrupted :"},     {kMsgStatIoErrors, "I/O Errors :"},
 };
 
 // Growth step of the distinct-virus list: reserve in blocks so a scan full of finds does not
@@ -60,17 +61,23 @@ void AppendWithLineEnds(std::string& out, const char* text, const char* lineEnd)
 
 }  // namespace
 
-void MakeStatLabel(char out[STAT_LABEL_WIDTH + 1], const char* text) {
+void MakeStatLabel(char out[STAT_LABEL_BYTES], const char* text) {
   if (text == nullptr) text = "";
-  size_t len = std::strlen(text);
-  if (len > STAT_LABEL_WIDTH) {
-    text += len - STAT_LABEL_WIDTH;
-    len = STAT_LABEL_WIDTH;
+  auto isContinuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+  size_t bytes = std::strlen(text);
+  size_t columns = 0;
+  for (size_t i = 0; i < bytes; ++i) columns += isContinuation(text[i]) ? 0 : 1;
+  // Keep the last 25 characters, cutting before a character's first byte only.
+  while (columns > STAT_LABEL_WIDTH || (bytes > 0 && isContinuation(*text))) {
+    if (!isContinuation(*text)) --columns;
+    ++text;
+    --bytes;
   }
-  size_t pad = STAT_LABEL_WIDTH - len;
+  if (bytes > STAT_LABEL_BYTES - 1 - (STAT_LABEL_WIDTH - columns)) bytes = 0;  // not UTF-8: nothing sound to show
+  const size_t pad = STAT_LABEL_WIDTH - (bytes == 0 ? 0 : columns);
   std::memset(out, ' ', pad);
-  std::memcpy(out + pad, text, len);
-  out[STAT_LABEL_WIDTH] = '\0';
+  std::memcpy(out + pad, text, bytes);
+  out[pad + bytes] = '\0';
 }
 
 void SetStatisticsLabels() {

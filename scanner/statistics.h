@@ -41,10 +41,12 @@ enum StatSlot : int {
 };
 
 constexpr int STAT_LABEL_WIDTH = 25;
+// A label's bytes: 25 characters of up to three UTF-8 bytes each (a translation's letters), and the end.
+constexpr int STAT_LABEL_BYTES = STAT_LABEL_WIDTH * 3 + 1;
 
 // One counter: its right-aligned label, its run total and its value for the current drive.
 struct StatEntry {
-  char label[STAT_LABEL_WIDTH + 1];
+  char label[STAT_LABEL_BYTES];
   uint32_t total;
   uint32_t drive;
 };
@@ -65,7 +67,8 @@ extern Statistics gStats;
 // Fills the labels from the localised messages (default texts when none are loaded).
 void SetStatisticsLabels();
 // Puts text right-aligned into a 25-column label field; longer texts keep their last 25 characters.
-void MakeStatLabel(char out[STAT_LABEL_WIDTH + 1], const char* text);
+// Columns are characters: the bytes of one UTF-8 character take one column and stay together.
+void MakeStatLabel(char out[STAT_LABEL_BYTES], const char* text);
 
 // Adds 1 to the total and the per-drive value of an entry (STAT_* numbers); other numbers do nothing.
 void CountStatistic(int entry);

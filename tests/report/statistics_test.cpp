@@ -29,10 +29,28 @@ TEST(StatLabel, TextIsRightAlignedInTwentyFiveColumns) {
       {"", "                         "},
   };
   for (const auto& c : cases) {
-    char field[STAT_LABEL_WIDTH + 1];
+    char field[STAT_LABEL_BYTES];
     MakeStatLabel(field, c.text);
     EXPECT_EQ(std::string(field), c.field) << '"' << c.text << '"';
     EXPECT_EQ(std::strlen(field), 25u);
+  }
+}
+
+// A translation's letters reach the labels in UTF-8: a letter of two bytes is one column, and a
+// long label is cut before a letter, never inside one.
+TEST(StatLabel, TranslatedLettersTakeOneColumnEach) {
+  const struct {
+    const char* text;
+    const char* field;
+  } cases[] = {
+      {"Gel\xC3\xB6scht :", "               Gel\xC3\xB6scht :"},
+      {"\xC3\xA4\xC3\xA4" "cdefghijklmnopqrstuvwxyz", "\xC3\xA4" "cdefghijklmnopqrstuvwxyz"},
+      {"\xC3\xA4\xC3\xA4\xC3\xA4" "abcdefghijklmnopqrstuvw", "\xC3\xA4\xC3\xA4" "abcdefghijklmnopqrstuvw"},
+  };
+  for (const auto& c : cases) {
+    char field[STAT_LABEL_BYTES];
+    MakeStatLabel(field, c.text);
+    EXPECT_EQ(std::string(field), c.field) << '"' << c.text << '"';
   }
 }
 

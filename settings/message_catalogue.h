@@ -1,0 +1,171 @@
+// The catalogue of every message the programs show: its name, its number and its built-in English
+// text, grouped by the part of the program that shows it. Calls pass the name and the same built-in
+// text (LocText (kMsgOk, "ok.")); the host tool exports this table as the English catalogue from
+// which translators start, and writes message files and resource libraries from translated ones.
+//
+// Numbers of texts that the scanner adds on its own (the prompt keys and the pieces of the prompt
+// lines that were fixed English on DOS) lie from 0x94A0 on, away from the numbers of both programs.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+// M (name, number, built-in text) for every text of the scanner.
+#define ZOR_SCANNER_MESSAGES(M) \
+  /* Start-up and run */ \
+  M(kMsgIniNotFound, 0x9462, "Ini-file isn't found.") \
+  M(kMsgProfileNotFound, 0x9463, "Profile isn't found.") \
+  M(kMsgSelfDamaged, 0x9436, "ZorDos32.exe has been damaged or infected by unknown virus!") \
+  M(kMsgCancelScan, 0x932C, "Cancel scan process?") \
+  M(kMsgScanCompleted, 0x932A, "Scan process completed.\n") \
+  M(kMsgScanIncomplete, 0x932B, "Scan process incompleted.\n") \
+  /* Console and prompts */ \
+  M(kMsgPressAnyKey, 0x9414, "Press any key") \
+  M(kMsgAskYesNo, 0x94A0, " [Yes/No]") \
+  M(kMsgAskOkCancel, 0x94A1, " [Ok/Cancel]") \
+  M(kMsgAnswerKeys, 0x94A2, "YNCO") \
+  M(kMsgYesNoSuffix, 0x94A3, " (Yes/No)") \
+  /* Usage screen */ \
+  M(kMsgUsageTitle, 0x943F, "\nUsage: ZorDos32.exe [options] path[\\name][...]\n") \
+  M(kMsgUsagePath, 0x9440, "        Path - any DOS path, * or *: - all local disks\n") \
+  M(kMsgUsageName, 0x9441, "        Name - wildcards * or ?  Default is executable files\n") \
+  M(kMsgUsageValidOptions, 0x9442, "Valid options are:\n") \
+  M(kMsgUsageOptions1, 0x9443, "    /-  disinfect                       /D daily\n") \
+  M(kMsgUsageOptions2, 0x9444, "    /E  delete infected files           /F=filename load alternate profile\n") \
+  M(kMsgUsageOptions3, 0x9445, "    /XF=masks exclude files             /@=filename check files by list\n") \
+  M(kMsgUsageOptions4, 0x9446, "    /XD=masks exclude directories        /@! delete list after scanning\n") \
+  M(kMsgUsageOptions5, 0x9447, "    /1  check only one floppy disk      /*[-]  check all files\n") \
+  M(kMsgUsageOptions6, 0x9448, "    /M[-]  skip memory test             /S[-]  sound off\n") \
+  M(kMsgUsageOptions7, 0x9449, "    /P[-]  skip Master Boot Record test /R[-]  do not scan subdirectories\n") \
+  M(kMsgUsageOptions8, 0x944A, "    /B[-]  skip DOS Boot Sector test    /W[T|A][+|-][=filename] save report\n") \
+  M(kMsgUsageOptions9, 0x944B, "    /U[-]  disable unpack                 T truncate existing report\n") \
+  M(kMsgUsageOptions10, 0x944C, "    /A[-]  disable extract                A appends to existing report\n") \
+  M(kMsgUsageOptions11, 0x944D, "    /H[-]  disable heuristic analysis     - or + extended/normal report\n") \
+  M(kMsgUsageOptions12, 0x944E, "    /V[-]  enable redundant scanning    /MD[-] check mail databases\n") \
+  M(kMsgUsageOptions13, 0x944F, "    /K[-]  disable pack info            /MP[-] check plain mail\n") \
+  M(kMsgUsageOptions14, 0x9450, "    /O[-]  write OK messages            /Y[-]  skip all dialogs\n") \
+  M(kMsgUsageOptions15, 0x9451, "    /Z[-]  disable aborting             /?  help screen\n") \
+  M(kMsgUsageVirusList, 0x9465, "    /VL[=filename] display virus list\n") \
+  M(kMsgUsageInverts, 0x9452, "For all options '-' inverts the default meaning.\n") \
+  M(kMsgUsageFinish, 0x9453, "Press Enter to finish...\n") \
+  /* Scan driver and folder walk */ \
+  M(kMsgMemory, 0x939F, "Memory") \
+  M(kMsgMasterBootRecord, 0x9345, "Master Boot Record of HDD%d") \
+  M(kMsgBootSectorOfDrive, 0x9344, "Boot sector of drive ") \
+  M(kMsgConfirmRedundant, 0x93A8, "Redundant scan option slow down scan process\n several times, increases false alarm probability.\nFor details see user Guide.\nStart scan process?") \
+  M(kMsgConfirmDeleteAll, 0x9399, "Are you shure you want to delete all infected objects?") \
+  M(kMsgNothingToScanFolders, 0x940D, "Nothing to scan.\nYou should select at least one directory to scan.") \
+  M(kMsgNothingToScanKinds, 0x940C, "Nothing to scan.\nYou should select Files and/or Sectors in *.prf file.") \
+  M(kMsgCurrentObject, 0x9459, "\rCurrent object:\t") \
+  M(kMsgInsertNextFloppy, 0x9348, "Insert next floppy disk...") \
+  /* Engine events: progress and result lines */ \
+  M(kMsgLoadingBase, 0x932E, "Loading %s %d%%") \
+  M(kMsgEntryNumber, 0x932D, "%s  Entry #%d\t") \
+  M(kMsgInfected, 0x9338, "infected: %s") \
+  M(kMsgDisinfected, 0x9336, "disinfected: %s") \
+  M(kMsgWarning, 0x933B, "warning: %s") \
+  M(kMsgSuspicion, 0x933C, "suspicion: %s") \
+  M(kMsgPacked, 0x9339, "packed: %s") \
+  M(kMsgArchive, 0x933A, "archive: %s") \
+  M(kMsgDeleted, 0x9337, "deleted: %s") \
+  M(kMsgUnknownFormat, 0x933D, "%s: unknown format.") \
+  M(kMsgDisinfectionFailed, 0x9333, "disinfection failed: %s") \
+  M(kMsgInterfaceFault, 0x932F, "intrface fault.") \
+  M(kMsgKernelFault, 0x9330, "kernel fault.") \
+  M(kMsgDiskFull, 0x93AE, "disk out of space.") \
+  M(kMsgCorrupted, 0x9331, "corrupted.") \
+  M(kMsgIoError, 0x9332, "I/O error.") \
+  M(kMsgPasswordProtected, 0x93AF, "password protected.") \
+  M(kMsgOk, 0x9335, "ok.") \
+  /* Engine events: base loading and linking */ \
+  M(kMsgCantOpenFile, 0x933E, "Can't open file: %s") \
+  M(kMsgWrongSetFile, 0x933F, "Wrong set file: %s") \
+  M(kMsgBadBase, 0x9340, "Old or corrupted antiviral base: %s") \
+  M(kMsgKernelProcAbsent, 0x9341, "Base kernel proc absent: %s") \
+  M(kMsgNotLinked, 0x9342, "Object code not linked.") \
+  M(kMsgDuplicatePublic, 0x93D6, "\rDuplicated public name %s\n") \
+  M(kMsgSymbolError, 0x945B, "Error in symbol %s\n") \
+  M(kMsgFixupError, 0x945C, "FIXUPP error %d\n") \
+  /* Actions on detected objects */ \
+  M(kMsgKindFile, 0x9326, "File") \
+  M(kMsgKindSector, 0x9327, "Sector") \
+  M(kMsgApplyToAll, 0x9361, "Apply to all infected objects") \
+  M(kMsgSectorCureWarning, 0x939E, "Disinfection of sectors is dangerous procedure.\r\nWe recommend to make backup of whole disk contents.\r\n\r\nTry to perform disinfection rigt now?") \
+  M(kMsgInfectedByVirus, 0x935C, "Infected by virus:") \
+  M(kMsgActions, 0x9350, "Actions") \
+  M(kMsgActionReportOnly, 0x935D, "Report only") \
+  M(kMsgActionDisinfect, 0x940F, "disInfect") \
+  M(kMsgActionDelete, 0x935F, "Delete") \
+  M(kMsgOptionLineFirst, 0x94A4, " - %s (Ok/") \
+  M(kMsgOptionLineLast, 0x94A5, "%s/Cancel/Stop)\n") \
+  M(kMsgInfectedPromptKeys, 0x94A6, "ONIDS") \
+  M(kMsgDeleteAllNonCurable, 0x939C, "Delete all nondisinfectable objects?") \
+  M(kMsgKeepAllNonCurable, 0x939D, "Do not delete all  nondisinfectable objects?") \
+  M(kMsgCopyDiskMissing, 0x9419, "Disk for infected (suspicious) files doesn't exist.") \
+  M(kMsgCreateCopyFolder, 0x9415, "Folder for infected (suspicious) files doesn't exist.\nCreate folder?") \
+  M(kMsgCopyFolderNotCreated, 0x9416, "Folder for infected (suspicious) files was not created.") \
+  M(kMsgCopyIntoCurrentFolder, 0x9417, "Copy infected (suspicious) files into current directory?") \
+  M(kMsgFilesNotCopied, 0x9418, "Infected (suspicious) files will not copy") \
+  M(kMsgInsertDisketteWithFile, 0x945D, "Can't open %s. Do you want to insert diskette with this file?") \
+  M(kMsgInsertDisketteInDrive, 0x945E, "Do you want to insert diskette in drive %s?") \
+  M(kMsgEnterBasePath, 0x945F, "Please enter the path to antiviral bases and press ENTER.\n[%s]:") \
+  M(kMsgInsertBaseDiskette, 0x9460, "Please insert diskette with antiviral bases and press ENTER\n") \
+  /* Statistics */ \
+  M(kMsgStatSectorObjects, 0x937C, "Sector Objects :") \
+  M(kMsgStatFiles, 0x937D, "Files :") \
+  M(kMsgStatFolders, 0x937E, "Folders :") \
+  M(kMsgStatArchives, 0x937F, "Archives :") \
+  M(kMsgStatPacked, 0x9380, "Packed :") \
+  M(kMsgStatSpeed, 0x93A7, "Speed (Kb/sec) :") \
+  M(kMsgStatScanTime, 0x9381, "Scan time :") \
+  M(kMsgStatKnownViruses, 0x9382, "Known viruses :") \
+  M(kMsgStatVirusBodies, 0x9383, "Virus bodies :") \
+  M(kMsgStatDisinfected, 0x9384, "Disinfected :") \
+  M(kMsgStatDeleted, 0x93A6, "Deleted :") \
+  M(kMsgStatWarnings, 0x9385, "Warnings :") \
+  M(kMsgStatSuspicious, 0x9386, "Suspicious :") \
+  M(kMsgStatCorrupted, 0x9387, "Corrupted :") \
+  M(kMsgStatIoErrors, 0x9388, "I/O Errors :") \
+  /* Report file */ \
+  M(kMsgReportStart, 0x940E, "   ZOR for DOS32 start %02d.%02d.%04d %02d:%02d:%02d\r\n") \
+  M(kMsgLastUpdate, 0x9410, "Last update: %02d.%02d.%04d, %d records.") \
+  M(kMsgReportCurrentObject, 0x943A, "Current object: ") \
+  M(kMsgReportResults, 0x943B, "\r\nResult for all objects:\r\n") \
+  /* Base loading */ \
+  M(kMsgInsertBaseDisk, 0x9438, "\nInsert disk with Antiviral bases and press <Enter>\n") \
+  M(kMsgBasesNotFound, 0x9439, "\nAntiviral bases not found. Press any key to exit\n") \
+  M(kMsgKernelNotFirst, 0x9437, "kernel.qbc is absent in the first string of qeb.set file.\n") \
+  M(kMsgBasesIncomplete, 0x934A, "Loading of bases was not completed.\n") \
+  M(kMsgBasesLoaded, 0x9349, "Antiviral databases were loaded. Known records: %d\n") \
+  M(kMsgErrorLoadingBases, 0x9435, "Error loading *.qbc") \
+  /* end of the scanner's texts */
+
+// M (name, number, built-in text) for every text of the shell that LocText looks up.
+#define ZOR_SHELL_MESSAGES(M) \
+  /* end of the shell's texts */
+
+// M (name, command number, built-in text) for every menu text of the shell (MenuText).
+#define ZOR_SHELL_MENU_TEXTS(M) \
+  /* end of the shell's menu texts */
+
+#define ZOR_DECLARE_MESSAGE(name, number, text) constexpr unsigned name = number;
+ZOR_SCANNER_MESSAGES(ZOR_DECLARE_MESSAGE)
+ZOR_SHELL_MESSAGES(ZOR_DECLARE_MESSAGE)
+ZOR_SHELL_MENU_TEXTS(ZOR_DECLARE_MESSAGE)
+#undef ZOR_DECLARE_MESSAGE
+
+// Which lookup finds a catalogue text.
+enum MessageKind : uint8_t {
+  MESSAGE_SCANNER = 0,  // LocText in the scanner
+  MESSAGE_SHELL = 1,    // LocText in the shell
+  MESSAGE_MENU = 2,     // MenuText in the shell: a menu resource of a library
+};
+
+struct CatalogueEntry {
+  unsigned number;
+  const char* name;
+  const char* text;  // the built-in text, as the program passes it
+  MessageKind kind;
+};
+
+// Every entry of the catalogue, in the order above. *count receives the number of entries.
+const CatalogueEntry* MessageCatalogue(size_t* count);
