@@ -2,6 +2,7 @@
 #include "engine/file_search_index.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -13,6 +14,7 @@
 struct SearchIndexes {
   std::unordered_map<const Base*, std::unique_ptr<FileSearchIndex>> files;
   WordTable words;
+  RedundantScratch redundant;
 };
 
 namespace {
@@ -93,23 +95,42 @@ const WordTable& WordTableOf(Engine& e) {
     for (int i = 0; i < REDUNDANT_BUCKETS; ++i) inBuckets += e.buckets[i].size();
   if (!t.start.empty() && t.bucketRecords == inBuckets) return t;
   t.start.assign(WORD_VALUES + 1, 0);
+  t.present.assign(WORD_VALUES / 32, 0);
+  t.firsts.clear();
   t.entries.clear();
   t.bucketRecords = inBuckets;
   if (!e.buckets) return t;
   // Count per word, then place each bucket's records in bucket order under their word.
+  // The loader buckets only first checks of at least eight bytes; the scan's running sums rely on four.
+  auto findable = [](const zorbase::FileRecord* r) {
+    assert(r->length1 >= 4);
+    return r->length2 != 0;
+  };
+  size_t kept = 0;
   for (int b = 0; b < REDUNDANT_BUCKETS; ++b)
-    for (const void* p : e.buckets[b]) ++t.start[static_cast<const zorbase::FileRecord*>(p)->quickValue + 1];
+    for (const void* p : e.buckets[b]) {
+      const zorbase::FileRecord* r = static_cast<const zorbase::FileRecord*>(p);
+      if (!findable(r)) continue;
+      ++t.start[r->quickValue + 1];
+      ++kept;
+    }
   for (uint32_t w = 0; w < WORD_VALUES; ++w) t.start[w + 1] += t.start[w];
-  t.entries.resize(inBuckets);
+  t.firsts.resize(kept);
+  t.entries.resize(kept);
   std::vector<uint32_t> fill(t.start.begin(), t.start.end() - 1);
   for (int b = 0; b < REDUNDANT_BUCKETS; ++b)
     for (const void* p : e.buckets[b]) {
       const zorbase::FileRecord* r = static_cast<const zorbase::FileRecord*>(p);
-      t.entries[fill[r->quickValue]++] = {r->checkSum1, r->checkSum2, static_cast<int32_t>(r->offset2) - r->offset1,
-                                          r->length1, r->length2, r};
+      if (!findable(r)) continue;
+      uint32_t at = fill[r->quickValue]++;
+      t.firsts[at] = {r->checkSum1, r->length1, static_cast<uint8_t>((r->length1 - 4u) & 31u), 0};
+      t.entries[at] = {r->checkSum2, static_cast<int32_t>(r->offset2) - r->offset1, r->length2, r};
+      t.present[r->quickValue >> 5] |= 1u << (r->quickValue & 31);
     }
   return t;
 }
+
+RedundantScratch& RedundantScratchOf(Engine& e) { return IndexesOf(e).redundant; }
 
 void DropSearchIndexes(Engine& e) {
   delete e.searchIndexes;

@@ -33,25 +33,47 @@ struct FileSearchIndex {
 };
 
 // Redundant-scan records of every base by their whole quick word: the records of word w are
-// entries[start[w] .. start[w + 1]), in bucket order.
+// entries[start[w] .. start[w + 1]), in bucket order. Records with a second check of length 0 can never
+// be found by the scan and are left out.
 struct WordTable {
-  // The fields the scan compares, copied out of the record so a position costs one memory access.
-  struct Entry {
+  // The first check, all that most positions need: eight bytes an entry so that the table of a large base
+  // stays in the processor's cache.
+  struct First {
     uint32_t checkSum1;
-    uint32_t checkSum2;
-    int32_t delta;      // second check offset minus first check offset
     uint8_t length1;
+    uint8_t advance;  // (length1 - 4) mod 32: the steps the running sums are moved by (redundant_scan.cpp)
+    uint16_t unused;
+  };
+  // The rest of the record, read when the first check passed.
+  struct Entry {
+    uint32_t checkSum2;
+    int32_t delta;  // second check offset minus first check offset
     uint8_t length2;
     const zorbase::FileRecord* record;
   };
-  std::vector<uint32_t> start;  // 65,537 entries once built
+  std::vector<uint32_t> start;    // 65,537 entries once built
+  std::vector<First> firsts;
   std::vector<Entry> entries;
-  size_t bucketRecords = 0;     // records in the buckets when it was built
+  std::vector<uint32_t> present;  // bit w (of 65,536) set when word w has records: one cached test a position
+  size_t bucketRecords = 0;       // records in the buckets when it was built
+};
+
+// Working memory of the redundant scan, kept with the engine so that a file costs no allocation.
+struct RedundantScratch {
+  struct Pair {
+    uint32_t position;  // in the window
+    uint32_t entry;     // in the word table
+  };
+  std::vector<uint32_t> running;     // running checksums of the window's bytes (one more than the window)
+  std::vector<uint32_t> candidates;  // positions of a window whose word has records
+  std::vector<Pair> pairs;           // (position, record) pairs to try, a block at a time
 };
 
 // The index of a base, built on first use and rebuilt when the base's file records changed.
 const FileSearchIndex& FileIndexOf(Engine& engine, const Base& base);
 // The word table over the engine's buckets, built on first use and rebuilt when they changed.
 const WordTable& WordTableOf(Engine& engine);
+// The redundant scan's working memory, sized on first use.
+RedundantScratch& RedundantScratchOf(Engine& engine);
 // Drops every index (the bases are being unloaded or the engine released).
 void DropSearchIndexes(Engine& engine);

@@ -1,0 +1,159 @@
+// The redundant scan's word index and running checksums against the plain bucket walk: on random bases
+// and files the same record is found first (or none), and its action is taken the same way.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+
+#include "bases/check_sum.h"
+#include "engine/container_step.h"
+#include "engine/engine.h"
+#include "engine/redundant_scan.h"
+#include "tests/engine/event_log.h"
+#include "tests/engine/test_base.h"
+#include "tests/engine/test_folder.h"
+
+namespace {
+
+constexpr uint32_t kWindow = 32768;
+constexpr uint32_t kHalf = kWindow / 2;
+
+uint32_t Sum(const uint8_t* p, uint32_t n) { return zorbase::CheckSum(p, n); }
+
+// The redundant scan as the loader's buckets describe it: the file through a 32 KB window that moves by
+// half, every position's word tried against the records of bucket (word & 0xFFF) in bucket order, both
+// checks inside the window. Returns: the name of the first record found, or "" for none.
+std::string PlainBucketWalk(const std::string& file) {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(file.data());
+  for (size_t base = 0;; base += kHalf) {
+    uint32_t have = static_cast<uint32_t>(std::min<size_t>(kWindow, file.size() - base));
+    const uint8_t* w = bytes + base;
+    uint32_t limit = have == kWindow ? kHalf : have;
+    for (uint32_t p = 0; p < limit && p + 1 < have; ++p) {
+      uint16_t word = static_cast<uint16_t>(w[p] | w[p + 1] << 8);
+      for (const void* v : TheEngine->buckets[word & 0xFFF]) {
+        const FileRecord* r = static_cast<const FileRecord*>(v);
+        if (r->quickValue != word || r->length2 == 0 || r->length1 > have - p) continue;
+        if (Sum(w + p, r->length1) != r->checkSum1) continue;
+        int64_t second = static_cast<int64_t>(p) + r->offset2 - r->offset1;
+        if (second < 0 || second + r->length2 > have) continue;
+        if (Sum(w + second, r->length2) == r->checkSum2) return reinterpret_cast<const char*>(r->name);
+      }
+    }
+    if (have < kWindow) return "";
+  }
+}
+
+class RedundantScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(EngineCreate(), 1);
+    base = std::make_unique<TestBase>();
+    TestKernel::Install();
+    SetContainerHandlers(nullptr, nullptr);
+  }
+  void TearDown() override {
+    EngineRelease();
+    base.reset();
+  }
+  ScanObject Scan(const std::string& path, uint32_t mode) {
+    ScanObject o{};
+    std::strncpy(o.Object_Name, path.c_str(), sizeof o.Object_Name - 1);
+    o.Object_Type = OBJECT_FILE;
+    o.Mode = mode;
+    ProcessObject(&o);
+    return o;
+  }
+  // A record whose checks take their sums from the file at `at` (first check of length1 there, second
+  // delta bytes away); `spoil` breaks the second sum, so only the first check passes. Sub-type mask 0
+  // keeps it out of the entry search, which the redundant scan does not test.
+  void Plant(const std::string& file, const std::string& name, size_t at, uint8_t length1, int delta,
+             uint8_t length2, bool spoil) {
+    const uint8_t* b = reinterpret_cast<const uint8_t*>(file.data());
+    FileRecord& r = base->File(name, 0, "", 0, "", 0);
+    uint16_t offset1 = 0x800;
+    r.length1 = length1;
+    r.offset1 = offset1;
+    r.quickValue = static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+    r.checkSum1 = Sum(b + at, length1);
+    r.length2 = length2;
+    r.offset2 = static_cast<uint16_t>(offset1 + delta);
+    r.checkSum2 = Sum(b + at + delta, length2) ^ (spoil ? 1u : 0u);
+  }
+
+  EventLog log;
+  TestFolder dir;
+  std::unique_ptr<TestBase> base;
+};
+
+TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
+  std::mt19937 rng(2026);
+  int found = 0;
+  for (int round = 0; round < 40; ++round) {
+    // Both ways of summing the checks: shifts, and the carry-less multiplication where there is one.
+    UseCarryLessMultiply(round % 2 == 0);
+    SCOPED_TRACE("round " + std::to_string(round));
+    EngineRelease();
+    ASSERT_EQ(EngineCreate(), 1);
+    base = std::make_unique<TestBase>();
+    TestKernel::Install();
+    TestKernel::Entries() = {1};
+    // Few letters make words and checks repeat across the file, so the first find is often not the
+    // planted one; sizes cross the window's moves.
+    uint32_t letters = round % 4 == 0 ? 2 : round % 4 == 1 ? 4 : round % 4 == 2 ? 16 : 256;
+    size_t size = 600 + rng() % 90000;
+    std::string file(size, '\0');
+    for (char& c : file) c = static_cast<char>(rng() % letters);
+    // Many records in some rounds, so most positions have candidates; a few in others.
+    int records = round % 3 == 0 ? 400 : 1 + static_cast<int>(rng() % 30);
+    for (int i = 0; i < records; ++i) {
+      uint8_t length1 = static_cast<uint8_t>(8 + rng() % 60);
+      uint8_t length2 = static_cast<uint8_t>(1 + rng() % 40);
+      int delta = static_cast<int>(rng() % 400) - 200;
+      size_t lo = static_cast<size_t>(std::max(0, -delta));
+      size_t hi = size - static_cast<size_t>(std::max<int>(length1, delta + length2));
+      if (hi <= lo + 2) continue;
+      size_t at = lo + rng() % (hi - lo);
+      // Often a second record with the same checks, so the bucket order decides between them.
+      Plant(file, "R" + std::to_string(i), at, length1, delta, length2, rng() % 4 == 0);
+      if (rng() % 5 == 0) Plant(file, "R" + std::to_string(i) + "b", at, length1, delta, length2, false);
+    }
+    base->Commit(true);
+    std::string expected = PlainBucketWalk(file);
+    found += !expected.empty();
+    log.Clear();
+    ScanObject o = Scan(dir.Write("r.bin", file), FILE_SELECT_ALL | MODE_ACTION_REPORT | MODE_REDUNDANT);
+    EXPECT_EQ(o.Virus_Name ? std::string(o.Virus_Name) : "", expected);
+    EXPECT_EQ((o.RFlags & RF_INFECTED) != 0, !expected.empty());
+    EXPECT_EQ(log.Count(EV_INFECTED), expected.empty() ? 0 : 1);
+  }
+  UseCarryLessMultiply(true);
+  EXPECT_GT(found, 20);  // the comparison saw finds, not only clean files
+}
+
+// A find anywhere in the file cannot be disinfected: the front end's answer becomes CURE_FAILED or DELETE.
+TEST_F(RedundantScanTest, ActionOfAFind) {
+  std::string file(70000, 'q');
+  file.replace(40000, 12, "SOMEWHERE-IN");
+  file.replace(40100, 8, "THE-FILE");
+  Plant(file, "Deep", 40000, 12, 100, 8, false);
+  base->Commit(true);
+  TestKernel::Entries() = {1};
+  struct Case {
+    int answer;
+    uint32_t flags;
+  } cases[] = {
+      {ANSWER_REPORT_ONLY, RF_INFECTED},
+      {ANSWER_DISINFECT, RF_INFECTED | RF_CURE_FAILED},
+      {ANSWER_DELETE, RF_INFECTED | RF_DELETE | RF_DELETED},
+  };
+  for (const Case& c : cases) {
+    log.answers[EV_ASK_ACTION] = c.answer;
+    ScanObject o = Scan(dir.Write("deep.bin", file), FILE_SELECT_ALL | MODE_REDUNDANT);
+    EXPECT_EQ(o.RFlags & (RF_INFECTED | RF_CURE_FAILED | RF_DELETE | RF_DELETED), c.flags) << c.answer;
+    EXPECT_EQ(std::string(o.Virus_Name ? o.Virus_Name : ""), "Deep");
+  }
+}
+
+}  // namespace
