@@ -220,6 +220,9 @@ CachedFile* CacheOpen(const char* path, uint32_t access, uint32_t share, uint32_
   uint32_t high = 0;
   h->position = 0;
   h->size = FileSize(f, &high);
+  // A file of 4 GB and more is seen as its first 4 GB less the two values that mean an error: the
+  // checks that start at the header and the entry point need only its first pages.
+  if (high != 0 || h->size >= CACHE_SEEK_ERROR - 1) h->size = CACHE_SEEK_ERROR - 2;
   h->sizeChanged = 0;
   h->written = 0;
   h->writeError = 0;
@@ -310,6 +313,10 @@ uint32_t CacheSeek(CachedFile* h, int32_t offset, uint32_t origin) {
     default: return CACHE_SEEK_ERROR;
   }
   int64_t target = base + offset;
+  // From the start a place is never negative: in a file above 2 GB the offset is read unsigned, as
+  // far as the file reaches.
+  if (origin == SEEK_FROM_BEGIN && offset < 0 && static_cast<uint32_t>(offset) <= h->size)
+    target = static_cast<uint32_t>(offset);
   if (target < 0 || target >= static_cast<int64_t>(CACHE_SEEK_ERROR)) return CACHE_SEEK_ERROR;
   h->position = static_cast<uint32_t>(target);
   return h->position;

@@ -6,6 +6,8 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -31,6 +33,50 @@ struct DirSearchState {
 
 namespace {
 
+PathProblem gLastFindProblem = PathProblem::None;
+
+// Host mount points of pseudo file systems, read once from the mount table.
+const std::vector<std::string>& PseudoMountPoints() {
+  static const char* const kPseudoTypes[] = {
+      "proc",      "sysfs",    "devtmpfs", "devpts",  "cgroup",     "cgroup2", "securityfs", "debugfs",
+      "tracefs",   "pstore",   "bpf",      "mqueue",  "hugetlbfs",  "configfs", "fusectl",   "binfmt_misc",
+      "autofs",    "efivarfs", "selinuxfs", "rpc_pipefs", "nsfs"};
+  static std::vector<std::string> points;
+  static bool read = false;
+  if (read) return points;
+  read = true;
+  FILE* mounts = std::fopen("/proc/self/mounts", "re");
+  if (mounts == nullptr) return points;
+  char line[4096];
+  while (std::fgets(line, sizeof line, mounts) != nullptr) {
+    char device[1024], point[2048], type[256];
+    if (std::sscanf(line, "%1023s %2047s %255s", device, point, type) != 3) continue;
+    bool pseudo = false;
+    for (const char* t : kPseudoTypes) pseudo = pseudo || std::strcmp(t, type) == 0;
+    if (!pseudo) continue;
+    // The table writes blanks, tabs, newlines and backslashes of a mount point as octal escapes.
+    std::string decoded;
+    for (const char* c = point; *c != '\0'; ++c) {
+      if (c[0] == '\\' && c[1] >= '0' && c[1] <= '3' && c[2] >= '0' && c[2] <= '7' && c[3] >= '0' && c[3] <= '7') {
+        decoded += static_cast<char>((c[1] - '0') * 64 + (c[2] - '0') * 8 + (c[3] - '0'));
+        c += 3;
+      } else {
+        decoded += *c;
+      }
+    }
+    points.push_back(decoded);
+  }
+  std::fclose(mounts);
+  return points;
+}
+
+// A folder on another device than its parent is a mount point; only then is the table looked at.
+bool IsPseudoMount(const std::string& hostPath, dev_t device, dev_t parentDevice) {
+  if (device == parentDevice) return false;
+  const std::vector<std::string>& points = PseudoMountPoints();
+  return std::find(points.begin(), points.end(), hostPath) != points.end();
+}
+
 char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Plain glob: "*" any run, "?" one character, case-insensitive.
@@ -55,7 +101,7 @@ bool GlobMatch(const char* mask, const char* name) {
   return *mask == '\0';
 }
 
-bool FillEntry(const std::string& hostFolder, const char* name, DirSearchState::Entry& entry) {
+bool FillEntry(const std::string& hostFolder, const char* name, dev_t folderDevice, DirSearchState::Entry& entry) {
   std::string path = hostFolder == "/" ? "/" + std::string(name) : hostFolder + "/" + name;
   struct stat st {};
   if (HostCallTable().lstat(path.c_str(), &st) != 0) return false;
@@ -63,6 +109,7 @@ bool FillEntry(const std::string& hostFolder, const char* name, DirSearchState::
     // A link to a file stands for that file; links to folders are not followed, so walks end.
     if (HostCallTable().stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   }
+  if (S_ISDIR(st.st_mode) && IsPseudoMount(path, st.st_dev, folderDevice)) return false;
   // Devices, pipes and sockets are no DOS files: opening a pipe would wait for ever.
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
   entry.name = name;
@@ -127,18 +174,26 @@ bool DosMaskMatch(const char* mask, const char* name) {
 bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
   data.state = nullptr;
   data.name[0] = '\0';
+  gLastFindProblem = PathProblem::None;
   if (mask == nullptr || *mask == '\0' || attributes == ATTR_VOLUME) return false;
   std::string folder, names, hostFolder, fullFolder;
   SplitMask(mask, folder, names);
+  gLastFindProblem = PathProblem::NotFound;
   if (!DosToHost(folder.c_str(), hostFolder) || !DosFullPath(folder.c_str(), fullFolder)) return false;
+  gLastFindProblem = PathProblem::None;
   DIR* dir = HostCallTable().opendir(hostFolder.c_str());
-  if (dir == nullptr) return false;
+  if (dir == nullptr) {
+    gLastFindProblem = ProblemFromHostError(errno);
+    return false;
+  }
+  struct stat folderStat {};
+  const dev_t folderDevice = HostCallTable().stat(hostFolder.c_str(), &folderStat) == 0 ? folderStat.st_dev : 0;
   auto* state = new DirSearchState;
   while (struct dirent* host = HostCallTable().readdir(dir)) {
     if (std::strcmp(host->d_name, ".") == 0 || std::strcmp(host->d_name, "..") == 0) continue;
     if (!DosMaskMatch(names.c_str(), host->d_name)) continue;
     DirSearchState::Entry entry;
-    if (FillEntry(hostFolder, host->d_name, entry) && AttributesAllowed(entry.attributes, attributes))
+    if (FillEntry(hostFolder, host->d_name, folderDevice, entry) && AttributesAllowed(entry.attributes, attributes))
       state->entries.push_back(std::move(entry));
   }
   HostCallTable().closedir(dir);
@@ -149,7 +204,7 @@ bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
   if (!isRoot && (attributes & ATTR_DIRECTORY) != 0) {
     for (const char* dots : {"..", "."}) {
       DirSearchState::Entry entry;
-      if (DosMaskMatch(names.c_str(), dots) && FillEntry(hostFolder, dots, entry))
+      if (DosMaskMatch(names.c_str(), dots) && FillEntry(hostFolder, dots, folderDevice, entry))
         state->entries.insert(state->entries.begin(), entry);
     }
   }
@@ -160,6 +215,8 @@ bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
   data.state = state;
   return FindNext(data);
 }
+
+PathProblem LastFindProblem() { return gLastFindProblem; }
 
 bool FindNext(FindData& data) {
   DirSearchState* state = data.state;

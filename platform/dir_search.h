@@ -2,9 +2,13 @@
 // Entries come in name order (a stable order on every host). Attributes: folder 0x10, file 0x20,
 // read-only 0x01 when the owner may not write, hidden 0x02 for names starting with "." ("." and ".."
 // excepted). A symbolic link to a file is reported as that file; links to folders and dangling links
-// are left out, so a walk can never loop through them.
+// are left out, so a walk can never loop through them. A subfolder on which a pseudo file system of
+// the host is mounted (proc, sysfs, devtmpfs, cgroup, ...) is left out too: its files are no files
+// to scan. Listing such a folder itself (named explicitly) shows its entries as usual.
 #pragma once
 #include <cstdint>
+
+#include "platform/file_access.h"
 
 struct DirSearchState;
 
@@ -27,6 +31,9 @@ struct FindData {
 // Returns true with the first entry in data; false when nothing matches or the folder is missing
 // (then data.state is null and FindClose is optional).
 bool FindFirst(const char* mask, uint32_t attributes, FindData& data);
+// Why the last FindFirst found nothing: PathProblem::None when the folder was listed (also when it
+// held nothing that matched), else why the folder could not be listed (platform/file_access.h).
+PathProblem LastFindProblem();
 // Next entry; false when the search is exhausted.
 bool FindNext(FindData& data);
 // Ends the search and frees its state. Safe on a record whose search ended or never started.

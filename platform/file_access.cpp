@@ -5,10 +5,12 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <pthread.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "platform/memory_file_io.h"
 #include "platform/memory_files.h"
 #include "platform/messages.h"
+#include "platform/temp_files.h"
 
 namespace {
 
@@ -136,12 +139,15 @@ uint32_t SeekDescriptor(int fd, int32_t distance, uint32_t method, bool& needsWr
   if (current < 0 || !DescriptorSize(fd, size)) return FILE_SEEK_FAILED;
   int64_t target;
   switch (method) {
-    case SEEK_FROM_BEGIN: target = distance; break;
+    // Never negative from the start: the distance is read unsigned, so places from 2 to 4 GB are reached.
+    case SEEK_FROM_BEGIN: target = static_cast<uint32_t>(distance); break;
     case SEEK_FROM_CURRENT: target = static_cast<int64_t>(current) + distance; break;
     case SEEK_FROM_END: target = static_cast<int64_t>(size) + distance; break;
     default: return FILE_SEEK_FAILED;
   }
   if (target < 0 || target > 0xFFFFFFFEll) return FILE_SEEK_FAILED;
+  // What was written negative never grows a file: only a place inside a large file is meant.
+  if (method == SEEK_FROM_BEGIN && distance < 0 && static_cast<uint64_t>(target) > size) return FILE_SEEK_FAILED;
   if (static_cast<uint64_t>(target) > size) {
     if (!mayWrite) {
       needsWrite = true;
@@ -236,6 +242,43 @@ uint32_t StackBytesLeft() {
   return left > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(left);
 }
 
+int FileLockExclusive(FileHandle* h, uint32_t waitMs) {
+  if (h == nullptr || h == INVALID_FILE_HANDLE || h->memFile != nullptr || h->path != nullptr) return -1;
+  // Polled, so that a Ctrl-Break during the wait is seen by the caller soon.
+  for (uint32_t waited = 0;; waited += 50) {
+    if (flock(h->dosHandle, LOCK_EX | LOCK_NB) == 0) return 1;
+    if (errno != EWOULDBLOCK && errno != EINTR) return -1;
+    if (waited >= waitMs) return 0;
+    usleep(50 * 1000);
+  }
+}
+
+PathProblem ProblemFromHostError(int error) {
+  switch (error) {
+    case 0: return PathProblem::None;
+    case ENOENT:
+    case ENOTDIR: return PathProblem::NotFound;
+    case EACCES:
+    case EPERM: return PathProblem::AccessDenied;
+    case ENAMETOOLONG: return PathProblem::TooLong;
+    default: return PathProblem::Other;
+  }
+}
+
+PathProblem ReadProblem(const char* dosPath) {
+  std::string host;
+  if (dosPath == nullptr || !DosToHost(dosPath, host)) return PathProblem::NotFound;
+  struct stat st {};
+  if (HostCallTable().stat(host.c_str(), &st) != 0) return ProblemFromHostError(errno);
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return PathProblem::NotAFile;
+  // O_NONBLOCK: never wait on the way to the answer.
+  const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | (S_ISDIR(st.st_mode) ? O_DIRECTORY : 0);
+  const int fd = HostCallTable().open(host.c_str(), flags, 0);
+  if (fd < 0) return ProblemFromHostError(errno);
+  HostCallTable().close(fd);
+  return PathProblem::None;
+}
+
 int DosOpen(const char* path, uint32_t access, uint32_t /*shareMode*/, uint32_t disposition) {
   bool ok = false;
   int flags = OpenFlags(access, disposition, ok) | O_CLOEXEC;
@@ -251,6 +294,9 @@ int DosOpen(const char* path, uint32_t access, uint32_t /*shareMode*/, uint32_t 
   if (exists && !S_ISREG(st.st_mode)) return -1;
   bool changes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
   if (exists && changes && (st.st_mode & S_IWUSR) == 0) return -1;
+  // A file the program creates or empties is never reached through a symbolic link: a link planted
+  // under a report or copy name would otherwise have its target overwritten.
+  if (flags & (O_CREAT | O_TRUNC)) flags |= O_NOFOLLOW;
   int fd = HostCallTable().open(host.c_str(), flags, 0666);
   if (fd < 0) {
     if (errno == EMFILE) PlatformMessage("Error file open (too many open files)\r\n");
@@ -378,6 +424,12 @@ uint32_t FileSize(FileHandle* h, uint32_t* high) {
   bool ok = DescriptorSize(fd, size);
   ReleaseDescriptor(h, fd);
   if (!ok) return 0;
+  // As the Win32 call: with a place for the high part the size is split; without one a file of
+  // 4 GB and more answers 0xFFFFFFFF.
+  if (high != nullptr) {
+    *high = static_cast<uint32_t>(size >> 32);
+    return static_cast<uint32_t>(size);
+  }
   return size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
 }
 
@@ -398,13 +450,28 @@ int FileClose(FileHandle* h) {
 
 int FileDelete(const char* path) {
   if (path == nullptr) return 0;
+  ForgetTempFileName(path);
   int removed = RemoveMemoryFiles(path);
   std::string host;
   struct stat st {};
   if (!DosToHost(path, host) || HostCallTable().lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
     return removed > 0 ? 1 : 0;
   if (removed > 0) return 1;  // the memory file stood for it; the disk file is not ours
-  if (!S_ISLNK(st.st_mode) && (st.st_mode & S_IWUSR) == 0) return 0;  // DOS keeps read-only files
+  if (S_ISLNK(st.st_mode)) {
+    // A link to a file was scanned as that file: deleting it deletes the file itself, or the infected
+    // bytes would stay while the report says "deleted". The link, left dangling, goes too.
+    struct stat target {};
+    char* real = realpath(host.c_str(), nullptr);
+    if (real == nullptr) return HostCallTable().unlink(host.c_str()) == 0 ? 1 : 0;  // dangling: only the link
+    const std::string realHost = real;
+    free(real);
+    if (HostCallTable().stat(realHost.c_str(), &target) != 0 || !S_ISREG(target.st_mode)) return 0;
+    if ((target.st_mode & S_IWUSR) == 0) return 0;
+    if (HostCallTable().unlink(realHost.c_str()) != 0) return 0;
+    HostCallTable().unlink(host.c_str());
+    return 1;
+  }
+  if ((st.st_mode & S_IWUSR) == 0) return 0;  // DOS keeps read-only files
   return HostCallTable().unlink(host.c_str()) == 0 ? 1 : 0;
 }
 

@@ -42,7 +42,8 @@ int FileWrite(FileHandle* h, const void* buffer, uint32_t length, uint32_t* coun
 // invalid handle, FILE_SEEK_FAILED for a bad method, a negative target or a failed extension.
 uint32_t FileSeek(FileHandle* h, int32_t distance, int32_t* high, uint32_t method);
 int FileSetEnd(FileHandle* h);
-// Returns the size, 0 on error; *high is set to 0 when given.
+// Returns the size, 0 on error. With high given, the low 32 bits are returned and *high holds the rest
+// (as the Win32 call); without it a file of 4 GB and more answers 0xFFFFFFFF.
 uint32_t FileSize(FileHandle* h, uint32_t* high);
 int FileClose(FileHandle* h);
 int FileDelete(const char* path);
@@ -57,6 +58,20 @@ uint32_t FullPathName(const char* name, uint32_t bufferLength, char* buffer, cha
 int DiskFreeSpace(const char* rootPath, uint32_t* sectorsPerCluster, uint32_t* bytesPerSector,
                   uint32_t* freeClusters, uint32_t* totalClusters);
 int IsNtSystem();
+
+// Takes the whole file for this process alone against other processes that ask the same (an advisory
+// lock, released when the handle is closed), trying for up to waitMs milliseconds (0: once).
+// Returns 1 when held, 0 when another process still holds it, -1 when this handle cannot be locked
+// (a memory file, a handle kept closed between operations, a file system without locks).
+int FileLockExclusive(FileHandle* h, uint32_t waitMs);
+
+// Why a path could not be scanned, as the host tells it.
+enum class PathProblem { None, NotFound, AccessDenied, TooLong, NotAFile, Other };
+// The problem errno describes (None for 0).
+PathProblem ProblemFromHostError(int error);
+// Why the file or folder at a DOS path cannot be read: None when it can be (a file is opened for
+// reading and closed again; a folder is opened as a folder).
+PathProblem ReadProblem(const char* dosPath);
 // Number of host descriptors currently open through DosOpen (bookkeeping).
 int OpenHandleCount();
 

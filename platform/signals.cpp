@@ -16,7 +16,10 @@ bool restoreInstalled = false;
 bool sigintInstalled = false;
 
 // Signals that end the process: the terminal is restored, then the signal does what it did before.
-const int kFatalSignals[] = {SIGTERM, SIGHUP, SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+const int kFatalSignals[] = {SIGQUIT, SIGPIPE, SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL};
+// Signals that ask the program to stop (kill, a closed terminal): Ctrl-Break while a break handler is
+// set, so that a scan ends cleanly with its report closed; otherwise they end the process.
+const int kStopSignals[] = {SIGTERM, SIGHUP};
 
 void Reraise(int sig) {
   signal(sig, SIG_DFL);
@@ -93,11 +96,20 @@ void InstallInterrupt() {
   Install(SIGINT, OnInterrupt);
 }
 
+// SIGTERM and SIGHUP reach the break handler too, unless another part took them.
+void InstallStopSignals() {
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  for (int sig : kStopSignals) InstallIfDefault(sig, OnInterrupt);
+}
+
 }  // namespace
 
 void SetBreakHandler(void (*handler)()) {
   breakHandler = handler;
   InstallInterrupt();
+  InstallStopSignals();
 }
 
 void InstallTerminalRestore() {
@@ -105,6 +117,7 @@ void InstallTerminalRestore() {
   restoreInstalled = true;
   atexit(RestoreAtExit);
   for (int sig : kFatalSignals) InstallIfDefault(sig, OnFatal);
+  InstallStopSignals();
   InstallIfDefault(SIGTSTP, OnStop);
   InstallIfDefault(SIGCONT, OnContinue);
   // SIGINT ends the process through OnFatal until a break handler is set; an ignored SIGINT

@@ -1,7 +1,7 @@
 // Signals as the scanner meets them: SIGINT plays Ctrl-Break, and every way out restores the terminal.
 #pragma once
 
-// Installs the Ctrl-Break callback. SIGINT then calls it (inside the signal handler, as a DOS
+// Installs the Ctrl-Break callback. SIGINT, SIGTERM and SIGHUP then call it (inside the signal handler, as a DOS
 // Ctrl-Break handler runs) and the process goes on; a key read in progress continues.
 // nullptr removes it: SIGINT then restores the terminal and ends the process as usual.
 void SetBreakHandler(void (*handler)());

@@ -1,9 +1,11 @@
 // The temporary folder and unique temporary file names, counted from the BIOS tick count.
 #include "platform/temp_files.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "platform/clock.h"
 #include "platform/dos_paths.h"
@@ -70,7 +72,29 @@ bool NameTaken(const std::string& dosPath) {
   return DosToHost(dosPath.c_str(), host) && HostCallTable().lstat(host.c_str(), &st) == 0;
 }
 
+// Upper-cased full DOS paths of the names handed out and not yet deleted.
+std::unordered_set<std::string>& HandedOut() {
+  static std::unordered_set<std::string> names;
+  return names;
+}
+
+std::string NameKey(const char* dosPath) {
+  std::string full;
+  if (dosPath == nullptr || !DosFullPath(dosPath, full)) return std::string();
+  for (char& c : full) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return full;
+}
+
 }  // namespace
+
+bool IsOwnTempFile(const char* dosPath) {
+  if (HandedOut().empty()) return false;
+  return HandedOut().count(NameKey(dosPath)) != 0;
+}
+
+void ForgetTempFileName(const char* dosPath) {
+  if (!HandedOut().empty()) HandedOut().erase(NameKey(dosPath));
+}
 
 uint32_t TempFolder(uint32_t length, char* buffer) {
   if (buffer == nullptr || length == 0) return 0;
@@ -113,6 +137,7 @@ uint32_t TempFileName(const char* folder, const char* prefix, uint32_t /*unique*
     file->created = 1;
   }
   std::memcpy(outPath, path.c_str(), path.size() + 1);
+  HandedOut().insert(NameKey(outPath));
   return 1;
 }
 

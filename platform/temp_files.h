@@ -14,5 +14,10 @@ uint32_t TempFolder(uint32_t length, char* buffer);
 // on, registers it as a created memory file. unique is ignored. Returns 1, or 0 when no free name was
 // found or the path would be too long (outPath empty).
 uint32_t TempFileName(const char* folder, const char* prefix, uint32_t unique, char* outPath);
+// True when dosPath is a name TempFileName handed out in this process and not yet deleted: a walk
+// never scans the scanner's own temporary files.
+bool IsOwnTempFile(const char* dosPath);
+// Forgets a handed-out name (the file layer calls it when the file is deleted).
+void ForgetTempFileName(const char* dosPath);
 // Forgets the sequence counter (next TempFileName seeds it again from the tick count). For tests.
 void TempNamesReset();

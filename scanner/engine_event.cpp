@@ -18,6 +18,7 @@
 #include "scanner/report_file.h"
 #include "scanner/run_state.h"
 #include "scanner/statistics.h"
+#include "scanner/unscanned_object.h"
 #include "scanner/text_format.h"
 #include "settings/localised_text.h"
 #include "settings/message_catalogue.h"
@@ -196,7 +197,15 @@ int OnObjectDone(ScanObject* object) {
   if ((object->Object_Type & 0x10) && !(object->RFlags & RF_REPORTED)) CountStatistic(STAT_SECTOR_OBJECTS);
 
   if (flags & RF_CANT_OPEN) {
-    if (ShowBits() & ShowOk) ReportObjectLine(object, "I/O error (can't open file).", NormalAttribute(), 1);
+    // Never a silent skip: the object is named with the reason, and counted, so the exit code says it.
+    PathProblem problem = PathProblem::Other;
+    if (object->Object_Type == OBJECT_FILE && object->Archive_Level == 0 && object->Packed_Level == 0) {
+      std::string name(object->Object_Name, strnlen(object->Object_Name, OBJECT_NAME_SIZE));
+      problem = ReadProblem(name.c_str());
+      if (problem == PathProblem::None) problem = PathProblem::Other;
+    }
+    CountStatistic(STAT_IO_ERRORS);
+    ReportObjectLine(object, UnscannedText(problem), NormalAttribute(), 1);
     return gRun.ScanActive;
   }
   if (flags & RF_DISK_FULL) PlainLine(object, kMsgDiskFull, "disk out of space.");

@@ -3,14 +3,18 @@
 #include "scanner/folder_walk.h"
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 #include "engine/scan_object.h"
 #include "platform/dir_search.h"
 #include "platform/file_access.h"
+#include "platform/temp_files.h"
+#include "scanner/report_file.h"
 #include "scanner/run_state.h"
 #include "scanner/scan_driver.h"
 #include "scanner/statistics.h"
+#include "scanner/unscanned_object.h"
 #include "settings/settings.h"
 
 namespace {
@@ -36,6 +40,16 @@ bool IsDotEntry(const char* name) {
 
 // The engine names an object in a 512-byte field; a longer path could not be opened by it.
 bool FitsObjectName(const std::string& path) { return path.size() < OBJECT_NAME_SIZE; }
+
+// The run's own files are not the user's: the report being written and the scanner's temporary files.
+bool IsOwnFile(const std::string& path, const char* name) {
+  if (IsReportFile(path)) return true;
+  const size_t length = std::strlen(name);
+  if (length < 4) return false;
+  const char* ext = name + length - 4;  // the cheap test first: temporary files end in ".tmp"
+  if (ext[0] != '.' || (ext[1] | 0x20) != 't' || (ext[2] | 0x20) != 'm' || (ext[3] | 0x20) != 'p') return false;
+  return IsOwnTempFile(path.c_str());
+}
 
 // A copy folder without a drive (the defaults when no profile completed them) receives its copies
 // below the program's folder; compared as written it would match nothing, and the walk would scan
@@ -92,21 +106,26 @@ void WalkFolder(const std::string& folderIn, uint32_t mode) {
   // Each level keeps its own search record, so a nested walk never disturbs the outer listing.
   FindData found;
   bool more = FindFirst(ChildPath(folder, "*.*").c_str(), kListAttributes, found);
+  if (!more && LastFindProblem() != PathProblem::None) ReportUnscanned(folder, LastFindProblem());
   while (more && gRun.ScanActive) {
     if (found.attributes & ATTR_DIRECTORY) {
       if (subfolders && !IsDotEntry(found.name)) {
         std::string child = ChildPath(folder, found.name);
-        if (FitsObjectName(child)) {
-          if (atEnd) {
-            pending.push_back(std::move(child));
-          } else if (gRun.ScanActive) {
-            WalkFolder(child, mode);
-          }
+        if (!FitsObjectName(child)) {
+          ReportUnscanned(child, PathProblem::TooLong);  // nothing below it can be named
+        } else if (atEnd) {
+          pending.push_back(std::move(child));
+        } else if (gRun.ScanActive) {
+          WalkFolder(child, mode);
         }
       }
     } else {
       std::string file = ChildPath(folder, found.name);
-      if (FitsObjectName(file) && gRun.ScanActive) ScanFile(file.c_str(), found.size, mode);
+      if (!FitsObjectName(file)) {
+        ReportUnscanned(file, PathProblem::TooLong);
+      } else if (gRun.ScanActive && !IsOwnFile(file, found.name)) {
+        ScanFile(file.c_str(), found.size, mode);
+      }
     }
     if (!gRun.ScanActive) break;
     more = FindNext(found);

@@ -3,12 +3,15 @@
 #include "scanner/report_file.h"
 
 #include <cassert>
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/clock.h"
+#include "platform/dos_paths.h"
 #include "platform/file_access.h"
+#include "scanner/console_output.h"
 #include "scanner/engine_event.h"
 #include "scanner/run_state.h"
 #include "scanner/statistics.h"
@@ -26,15 +29,51 @@ constexpr char kHeaderMark = static_cast<char>(0xFE);
 constexpr const char* kVersionLine = "         Version 3.0 build 135             \r\n";
 constexpr size_t kPrintfBuffer = 512;
 
+bool gReportFailed = false;
+std::string gReportPath;   // full DOS path of the open report, upper-cased; empty when none
+std::string gReportShown;  // the name the user gave, for the failure line
+
+std::string UpperText(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+void MarkFailed() {
+  if (gReportFailed) return;
+  gReportFailed = true;
+  ReportFailureLine();
+}
+
+// A second run writing the same report waits until the first has closed it, so lines never mix.
+// Returns false when the wait was cancelled.
+bool LockReport(FileHandle* handle) {
+  if (FileLockExclusive(handle, 0) != 0) return true;  // held, or a file that cannot be locked
+  ConsoleText(Format(LocText(0x9121, "Waiting for another run to finish the report %s\n"), gReportShown.c_str()).c_str());
+  while (gRun.ScanActive) {
+    if (FileLockExclusive(handle, 250) != 0) return true;
+  }
+  return false;
+}
+
 void WriteString(const std::string& text) { ReportWriteBytes(text.data(), static_cast<uint32_t>(text.size())); }
 
-// Opens the file named by ReportFileName, truncated unless Append is on.
+// Opens the file named by ReportFileName, truncated unless Append is on; the truncation waits for
+// the lock, so that a run never empties a report another run is still writing.
 // Returns: the handle, or INVALID_FILE_HANDLE when it cannot be opened or created.
 FileHandle* OpenReportFile() {
   const std::string& name = gSettings.ReportFileName;
   if (name.empty()) return INVALID_FILE_HANDLE;
-  uint32_t disposition = gSettings.Append ? OPEN_ALWAYS_FILE : CREATE_ALWAYS_FILE;
-  return FileCreate(name.c_str(), ACCESS_WRITE, SHARE_READ_WRITE, nullptr, disposition, 0, nullptr);
+  FileHandle* handle = FileCreate(name.c_str(), ACCESS_WRITE, SHARE_READ_WRITE, nullptr, OPEN_ALWAYS_FILE, 0, nullptr);
+  if (handle == INVALID_FILE_HANDLE) return handle;
+  if (!LockReport(handle)) {
+    FileClose(handle);
+    return INVALID_FILE_HANDLE;
+  }
+  if (!gSettings.Append) {
+    FileSeek(handle, 0, nullptr, SEEK_FROM_BEGIN);
+    FileSetEnd(handle);
+  }
+  return handle;
 }
 
 // Applies the size limit to the file just opened: an older report larger than the limit is cut to it,
@@ -70,17 +109,35 @@ std::string ReportHeaderText(const LocalDateTime& start) {
 void OpenReport() {
   StartScanClock(MillisecondTicks());
   LocalDateTime start = GetLocalDateTime();
+  gReportFailed = false;
+  gReportPath.clear();
   if (!gSettings.Report) return;
   if (gReport.handle != INVALID_FILE_HANDLE) FileClose(gReport.handle);  // a report left open by an earlier scan
+  gReportShown = gSettings.ReportFileName;
   gReport.handle = OpenReportFile();
   if (gReport.handle == INVALID_FILE_HANDLE) {
     gSettings.Report = 0;  // a missing drive or folder: the scan runs without a report
+    if (!gReportShown.empty() && gRun.ScanActive) MarkFailed();
     return;
   }
+  std::string full;
+  if (DosFullPath(gSettings.ReportFileName.c_str(), full)) gReportPath = UpperText(full);
   gReport.written = FileSize(gReport.handle, nullptr);
   ApplyLimit();
   if (gSettings.Append) gReport.written = FileSeek(gReport.handle, 0, nullptr, SEEK_FROM_END);
   WriteString(ReportHeaderText(start));
+}
+
+int ReportFailed() { return gReportFailed ? 1 : 0; }
+
+void ReportFailureLine() {
+  PrintOut("\n%s\n", Format(LocText(0x9120, "Can't write the report file %s"), gReportShown.c_str()).c_str());
+}
+
+bool IsReportFile(const std::string& path) {
+  if (gReportPath.empty() || path.size() != gReportPath.size()) return false;
+  if (UpperText(path) != gReportPath) return false;
+  return SameFile(path.c_str(), gSettings.ReportFileName.c_str());
 }
 
 int ReportIsOpen() { return gReport.handle != INVALID_FILE_HANDLE ? 1 : 0; }
@@ -93,7 +150,7 @@ void ReportWriteBytes(const char* data, uint32_t length) {
     if (length > room) length = room;  // the text crossing the limit is cut exactly at it
   }
   uint32_t count = 0;
-  FileWrite(gReport.handle, data, length, &count, nullptr);
+  if (!FileWrite(gReport.handle, data, length, &count, nullptr) || count != length) MarkFailed();
   gReport.written += count;
   assert(gReport.limit == 0 || gReport.written <= gReport.limit);
 }
@@ -132,4 +189,5 @@ void CloseReport() {
   WriteString(FormatStatistics("\r\n", 0, ScanElapsed(now)));
   FileClose(gReport.handle);
   gReport.handle = INVALID_FILE_HANDLE;
+  gReportPath.clear();
 }

@@ -18,8 +18,15 @@ extern ReportState gReport;
 
 // Takes the scan start time and, with Report on, opens the report named by ReportFileName (relative
 // to the current folder) and writes the header. A report that cannot be opened switches Report off
-// for the rest of the run; the scan goes on without it.
+// for the rest of the run and says so on the console; the scan goes on without it. The report is
+// locked while it is open: a second run that writes the same report waits until the first is done.
 void OpenReport();
+// 1 when the report could not be opened or lost a write in this run (the console was told at once).
+int ReportFailed();
+// Says on the console that the report could not be written (the run's end repeats it).
+void ReportFailureLine();
+// True when path names the report this run writes (the walk leaves it alone).
+bool IsReportFile(const std::string& path);
 
 // Appends text, never letting the file grow beyond the limit: the text that crosses it is cut there
 // and nothing is added once the limit is reached. Does nothing with Report off or no report open.

@@ -23,6 +23,7 @@
 #include "scanner/run_state.h"
 #include "scanner/sector_probe.h"
 #include "scanner/statistics.h"
+#include "scanner/unscanned_object.h"
 #include "settings/localised_text.h"
 #include "settings/message_catalogue.h"
 #include "settings/settings.h"
@@ -72,6 +73,10 @@ bool IsDriveRoot(const std::string& path) {
 }
 
 bool PathExists(const std::string& path) { return FolderExists(path.c_str()) || FileExists(path.c_str()); }
+
+// A name part that holds a wildcard, a list separator or braces is a file mask ("*.COM", "{A.COM B.COM}");
+// any other name of a path that does not exist is a missing file, never a mask that matches nothing.
+bool IsMaskName(const std::string& name) { return name.find_first_of("*?{}; ,") != std::string::npos; }
 
 // A Yes/No confirmation; true only for Yes.
 bool Confirm(unsigned number, const char* text) {
@@ -126,6 +131,9 @@ bool ScanListFile() {
   FileHandle* list = FileCreate(gRun.options.ListFile.c_str(), ACCESS_READ, SHARE_READ, nullptr,
                                 OPEN_EXISTING_FILE, 0, nullptr);
   if (list == INVALID_FILE_HANDLE) {
+    // Not one of the files it names was scanned: never a silent skip.
+    const PathProblem problem = ReadProblem(gRun.options.ListFile.c_str());
+    ReportUnscanned(gRun.options.ListFile, problem == PathProblem::None ? PathProblem::Other : problem);
     loc->FileMask = savedMask;
     return true;
   }
@@ -157,8 +165,11 @@ bool ScanListFile() {
       FindClose(found);
     }
     if (isFolder) continue;
-    line = Upper(line);
-    if (line.size() >= OBJECT_NAME_SIZE) continue;  // the engine cannot name it
+    // The line names the file exactly as written; the platform resolves its spelling as for any path.
+    if (line.size() >= OBJECT_NAME_SIZE) {
+      ReportUnscanned(line, PathProblem::TooLong);  // the engine cannot name it
+      continue;
+    }
     ScanFile(line.c_str(), fileSize, mode);
   }
   // A cancelled scan keeps the list: it still names the files that were not scanned.
@@ -196,6 +207,11 @@ bool ScanEntry(LocationEntry* entry) {
     if (cut == std::string::npos) cut = target.find_last_of(':');
     const size_t nameStart = cut == std::string::npos ? 0 : cut + 1;
     std::string name = target.substr(nameStart);
+    if (!name.empty() && !IsMaskName(name)) {
+      const PathProblem problem = ReadProblem(target.c_str());
+      ReportUnscanned(entry->Path, problem == PathProblem::None ? PathProblem::NotFound : problem);
+      return true;
+    }
     if (!name.empty()) {
       if (name.size() >= 2 && name.front() == '{' && name.back() == '}') name = name.substr(1, name.size() - 2);
       loc->UserMask = name;
@@ -229,7 +245,13 @@ bool ScanEntry(LocationEntry* entry) {
   // Wait for media: only a floppy drive root may get its diskette now.
   while (!PathExists(target)) {
     const bool floppyRoot = IsDriveRoot(target) && driveType == DRIVE_FLOPPY;
-    if (!floppyRoot || !gSettings.ScanRemovable || gRun.options.AllLocalDisks || !AskNextFloppy()) return true;
+    if (floppyRoot && gSettings.ScanRemovable && !gRun.options.AllLocalDisks) {
+      if (!AskNextFloppy()) return true;  // the user chose to skip the drive
+      continue;
+    }
+    // A drive without a diskette the user was not asked about is skipped as it always was.
+    if (!floppyRoot) ReportUnscanned(target, PathProblem::NotFound);
+    return true;
   }
 
   if (FolderExists(target.c_str())) {
@@ -278,10 +300,17 @@ bool ScanEntries() {
 }
 
 void Verdict() {
+  // A cancelled scan (Esc, Ctrl-C, SIGTERM, SIGHUP, the stop key of a prompt) ends with 1 whatever it
+  // found before: a batch file must never take an interrupted scan for a finished one.
+  const bool cancelled = gRun.ScanActive == 0;
+  if (ReportFailed()) CountStatistic(STAT_IO_ERRORS);
   gRun.ExitCode = VerdictFromTotals(gRun.ExitCode);
   if (gRun.ScanActive) gRun.ScanIncomplete = 0;
   gRun.ScanActive = 0;
+  const bool failedBefore = ReportFailed() != 0;
   CloseReport();
+  if (!failedBefore && ReportFailed() && gRun.ExitCode == 0) gRun.ExitCode = 8;  // the final block was lost
+  if (cancelled) gRun.ExitCode = 1;
 }
 
 }  // namespace

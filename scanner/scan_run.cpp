@@ -8,12 +8,14 @@
 #include "platform/dir_search.h"
 #include "platform/dos_paths.h"
 #include "platform/file_access.h"
+#include "platform/keyboard.h"
 #include "platform/signals.h"
 #include "scanner/base_loading.h"
 #include "scanner/console_output.h"
 #include "scanner/engine_event.h"
 #include "scanner/exit_code.h"
 #include "scanner/localisation_loading.h"
+#include "scanner/report_file.h"
 #include "scanner/run_state.h"
 #include "scanner/sector_probe.h"
 #include "scanner/scan_driver.h"
@@ -75,6 +77,11 @@ bool ConfirmDamagedProgram() {
   ConsoleChar('\r');
   ConsoleChar('\n');
   ShowCursor(0);
+  // Nobody to answer (no input left, a cron job): a damaged scanner must not scan on its own.
+  if (DosKeyInputEnded()) {
+    gRun.ExitCode = 7;
+    return false;
+  }
   return !IsYesKey(key);
 }
 
@@ -153,6 +160,7 @@ void ScanAndReport() {
   ConsoleText(gRun.ScanIncomplete ? LocText(kMsgScanIncomplete, "Scan process incompleted.\n")
                                   : LocText(kMsgScanCompleted, "Scan process completed.\n"));
   PrintOut("%s", FormatStatistics("\n", 0, ScanElapsed(MillisecondTicks())).c_str());
+  if (ReportFailed()) ReportFailureLine();  // said at once, and again where the results are read
 }
 
 // Steps 8 and 9: engine, bases, self-scan and scan.

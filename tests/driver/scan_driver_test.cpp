@@ -31,7 +31,8 @@ TEST_F(ScanAllTest, ListFileScansExactlyTheNamedFiles) {
   AddEntry(gSettings.Locations, "C:\\work", ENTRY_SELECTED);  // not walked while a list is given
   gRun.options.ListFile = "C:\\list.txt";
   ScanAll();
-  EXPECT_EQ(ScannedNames(), (Names{"C:\\WORK\\ONE.COM", "C:\\WORK\\TWO.EXE", "C:\\WORK\\GONE.COM"}));
+  // Each line names its file exactly as written: the platform finds the host's spelling.
+  EXPECT_EQ(ScannedNames(), (Names{"C:\\work\\one.com", "c:\\work\\two.exe", "C:\\work\\gone.com"}));
   EXPECT_EQ(gSettings.Locations->FileMask, 2);  // restored after the list
   EXPECT_TRUE(FileExists("C:\\list.txt"));
 }
@@ -42,7 +43,7 @@ TEST_F(ScanAllTest, ListFileDeletedAfterScanWhenAsked) {
   gRun.options.ListFile = "C:\\list.txt";
   gRun.options.DeleteListAfterScan = 1;
   ScanAll();
-  EXPECT_EQ(ScannedNames(), (Names{"C:\\A.COM"}));
+  EXPECT_EQ(ScannedNames(), (Names{"C:\\a.com"}));
   EXPECT_FALSE(FileExists("C:\\list.txt"));
 }
 
@@ -60,7 +61,7 @@ TEST_F(ScanAllTest, ListFileLinesNamingFoldersAreSkippedWhereverTheyStand) {
   gRun.options.ListFile = "C:\\list.txt";
   PaintStack();
   ScanAll();
-  EXPECT_EQ(ScannedNames(), (Names{"C:\\WORK\\ONE.COM"}));
+  EXPECT_EQ(ScannedNames(), (Names{"C:\\work\\one.com"}));
 }
 
 int CancelAtFirstObject(int code, void* arg) {
@@ -79,7 +80,7 @@ TEST_F(ScanAllTest, CancelledListScanKeepsTheListFile) {
   gRun.options.DeleteListAfterScan = 1;
   SetEngineEventFunction(CancelAtFirstObject);
   ScanAll();
-  EXPECT_EQ(ScannedNames(), (Names{"C:\\A.COM"}));
+  EXPECT_EQ(ScannedNames(), (Names{"C:\\a.com"}));
   EXPECT_TRUE(FileExists("C:\\list.txt"));  // the files not yet scanned are still named in it
 }
 
@@ -97,12 +98,19 @@ TEST_F(ScanAllTest, MaskPartOfAMissingPathBecomesTheUserMask) {
   EXPECT_EQ(StatTotal(SLOT_FOLDERS), 2u);  // the folder was walked once for each entry
 }
 
-TEST_F(ScanAllTest, MissingTargetSkipsTheEntry) {
-  AddEntry(gSettings.Locations, "C:\\nowhere\\deeper", ENTRY_SELECTED);
-  ScanAll();
-  EXPECT_TRUE(ScannedNames().empty());
-  EXPECT_EQ(StatTotal(SLOT_FOLDERS), 0u);
-  EXPECT_EQ(gRun.ExitCode, 0);
+TEST_F(ScanAllTest, MissingTargetIsNamedAndCountedNeverSkippedInSilence) {
+  Make("work/here.com");
+  // A missing name without wildcards is a missing file, not a mask; so is a missing folder.
+  for (const char* path : {"C:\\nowhere\\deeper", "C:\\work\\typo.com"}) {
+    SCOPED_TRACE(path);
+    ScannedNames().clear();
+    AddEntry(gSettings.Locations, path, ENTRY_SELECTED);
+    ScanAll();
+    EXPECT_TRUE(ScannedNames().empty());
+    EXPECT_EQ(StatTotal(SLOT_FOLDERS), 0u);
+    EXPECT_EQ(StatTotal(SLOT_IO_ERRORS), 1u);
+    EXPECT_EQ(gRun.ExitCode, 8);
+  }
 }
 
 TEST_F(ScanAllTest, FileEntryIsScannedItself) {

@@ -5,16 +5,6 @@
 
 namespace {
 
-// The anti-virus test file, put together at run time so that this source is not taken for it.
-std::string TestVirus() {
-  static const unsigned char bytes[] = {
-      0x58, 0x35, 0x4F, 0x21, 0x50, 0x25, 0x40, 0x41, 0x50, 0x5B, 0x34, 0x5C, 0x50, 0x5A, 0x58, 0x35, 0x34,
-      0x28, 0x50, 0x5E, 0x29, 0x37, 0x43, 0x43, 0x29, 0x37, 0x7D, 0x24, 0x45, 0x49, 0x43, 0x41, 0x52, 0x2D,
-      0x53, 0x54, 0x41, 0x4E, 0x44, 0x41, 0x52, 0x44, 0x2D, 0x41, 0x4E, 0x54, 0x49, 0x56, 0x49, 0x52, 0x55,
-      0x53, 0x2D, 0x54, 0x45, 0x53, 0x54, 0x2D, 0x46, 0x49, 0x4C, 0x45, 0x21, 0x24, 0x48, 0x2B, 0x48, 0x2A};
-  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
 class CommandLineRun : public PackageFixture {
  protected:
   void SetUp() override {
@@ -24,7 +14,7 @@ class CommandLineRun : public PackageFixture {
     // paths would delete the infected file.
     Write("defdos32.prf", "[Object]\r\nNames=*C:\\\r\nInfectedAction=3\r\nFiles=Yes\r\n[Report]\r\nReport=No\r\n"
                           "[Messages]\r\nDeleteAllMessage=No\r\n");
-    Write("t/x.com", TestVirus());
+    Write("t/x.com", TestVirusBytes());
     Write("t/clean.txt", "nothing to see");
   }
   std::string Host(const std::string& relative) const { return (folder_ / relative).string(); }
@@ -78,6 +68,91 @@ TEST_F(CommandLineRun, HelpOptionsShowTheUsageScreen) {
     EXPECT_NE(Output().find("Usage: ZorDos32.exe [options] path"), std::string::npos) << Output();
     EXPECT_TRUE(fs::exists(folder_ / "t/x.com"));
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Exit code 0 only when everything asked for was scanned: what was not gets a line naming it and why,
+// on the console and in the report, and counts as an I/O error (exit code 8).
+TEST_F(CommandLineRun, WhatCouldNotBeScannedIsNamedCountedAndGivesEight) {
+  // A tree deeper than the engine's names: the walk goes down to the bottom of what fits.
+  std::string deep = "deep";
+  for (int i = 0; i < 300; ++i) deep += "/d";
+  Write(deep + "/bottom.txt", "too deep");
+  Write("deep/d/d/near.txt", "reached");
+  Write("list.txt", "C:\\t\\clean.txt\r\nC:\\t\\gone.com\r\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string line;  // the report line (and the console's text after the name)
+  };
+  const Case cases[] = {
+      {{Host("nope/missing.com")}, "C:\\nope\\missing.com\tnot found."},
+      {{"C:\\t\\typo.com"}, "C:\\t\\typo.com\tnot found."},  // no wildcard: a missing file, not a mask
+      {{"/@=C:\\absent.lst"}, "C:\\absent.lst\tnot found."},
+      {{"/@=C:\\list.txt"}, "C:\\t\\gone.com\tnot found."},
+      {{"C:\\deep"}, "\tpath too long."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::vector<std::string> arguments{"/I0", "/*", "/O", "/WT=C:\\r.rep"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(Run(arguments), 8) << Output();
+    const std::string report = Read("r.rep");
+    EXPECT_NE(report.find(c.line + "\r\n"), std::string::npos) << report;
+    const std::string why = c.line.substr(c.line.find('\t') + 1);
+    EXPECT_NE(Output().find(why), std::string::npos) << Output();
+  }
+  EXPECT_NE(Read("r.rep").find("\\d\\d\\near.txt\tok."), std::string::npos) << "the walk reached what fits";
+}
+
+TEST_F(CommandLineRun, AFileThatCannotBeOpenedIsNamedWithTheReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "root opens every file";
+  Write("t/locked.com", "locked away");
+  fs::permissions(folder_ / "t/locked.com", fs::perms::none);
+  EXPECT_EQ(Run({"/I0", "/*", "/WT=C:\\r.rep", "C:\\t\\locked.com"}), 8) << Output();
+  EXPECT_NE(Read("r.rep").find("C:\\t\\locked.com\taccess denied.\r\n"), std::string::npos) << Read("r.rep");
+}
+
+TEST_F(CommandLineRun, AReportThatCannotBeWrittenIsSaidAtOnceAndAtTheEnd) {
+  // A missing folder, and a link planted under the report's name: its target is never written.
+  Write("precious.txt", "keep me");
+  fs::create_symlink(folder_ / "precious.txt", folder_ / "planted.rep");
+  for (const std::string report : {"C:\\nodir\\r.rep", "C:\\planted.rep"}) {
+    SCOPED_TRACE(report);
+    EXPECT_EQ(Run({"/I0", "/*", "/W=" + report, Host("t/clean.txt")}), 8) << Output();
+    const std::string line = "Can't write the report file " + report;
+    const size_t first = Output().find(line);
+    ASSERT_NE(first, std::string::npos) << Output();
+    EXPECT_LT(first, Output().find("Scan process"));
+    EXPECT_GT(Output().rfind(line), Output().find("I/O Errors"));
+  }
+  EXPECT_EQ(Read("precious.txt"), "keep me");
+}
+
+TEST_F(CommandLineRun, TheWalkLeavesTheRunsOwnReportAlone) {
+  EXPECT_EQ(Run({"/I0", "/*", "/O", "/W=C:\\t\\zordos32.rep", "C:\\t"}), 4) << Output();
+  const std::string report = Read("t/zordos32.rep");
+  EXPECT_NE(report.find("C:\\t\\clean.txt\tok."), std::string::npos) << report;
+  EXPECT_EQ(report.find("zordos32.rep\t"), std::string::npos) << report;
+}
+
+TEST_F(CommandLineRun, FilesOfFourGigabytesAndMoreAreScanned) {
+  // Sparse: 5 GB on the host, a few kilobytes on the disk.
+  Write("big/huge.com", TestVirusBytes());
+  fs::resize_file(folder_ / "big/huge.com", 5ull << 30);
+  EXPECT_EQ(Run({"/I0", "/*", "/WT=C:\\r.rep", "C:\\big"}), 4) << Output();
+  EXPECT_NE(Read("r.rep").find("C:\\big\\huge.com\tinfected: EICAR-Test-File\r\n"), std::string::npos) << Read("r.rep");
+  EXPECT_EQ(Read("r.rep").find("I/O error"), std::string::npos) << Read("r.rep");
+}
+
+TEST_F(CommandLineRun, DeletingThroughALinkDeletesTheInfectedFile) {
+  fs::create_directories(folder_ / "links");
+  fs::create_symlink(folder_ / "t/x.com", folder_ / "links/x.com");
+  EXPECT_EQ(Run({"/E", "/Y", "/*", "/WT=C:\\r.rep", "C:\\links"}), 6) << Output();
+  EXPECT_NE(Read("r.rep").find("C:\\links\\x.com\tdeleted: EICAR-Test-File"), std::string::npos) << Read("r.rep");
+  EXPECT_FALSE(fs::exists(folder_ / "t/x.com")) << "the report said deleted: the infected bytes must be gone";
 }
 
 }  // namespace

@@ -170,8 +170,8 @@ TEST_F(CureRun, PromptKeysChooseTheAction) {
       {"\x8B", Cured, true, 5}, {"\xAB", Cured, true, 5},
       {"D", Deleted, true, 6}, {"d", Deleted, true, 6}, {"E", Deleted, true, 6}, {"e", Deleted, true, 6},
       {"\x93", Deleted, true, 6}, {"\xE3", Deleted, true, 6},
-      // Stop ends the scan; the object still counts, so the verdict is "infected".
-      {"S", Kept, false, 4}, {"s", Kept, false, 4}, {"\x9B", Kept, false, 4}, {"\xEB", Kept, false, 4},
+      // Stop ends the scan: a cancelled scan ends with 1 whatever it found before.
+      {"S", Kept, false, 1}, {"s", Kept, false, 1}, {"\x9B", Kept, false, 1}, {"\xEB", Kept, false, 1},
       // Any other key cancels: reported only, nothing more asked.
       {"C", Kept, false, 4}, {"c", Kept, false, 4}, {"x", Kept, false, 4},
   };

@@ -120,7 +120,7 @@ TEST_F(ScannerRun, UsageScreenIsExactAndDoesNotWaitWithoutInput) {
 TEST_F(ScannerRun, RunWithoutInputEndsAndTellsWhatWasMissing) {
   WriteIni();
   RunResult r = Run({"/F=absent.prf", "."});
-  EXPECT_EQ(r.exitCode, 1);  // no bases: no scan
+  EXPECT_EQ(r.exitCode, 7);  // an unsigned program and nobody to answer the question: no scan
   EXPECT_EQ(r.output.rfind("\r \u2554", 0), 0u) << r.output;  // the frame stands one column in
   EXPECT_NE(r.output.find("3.0 build 135"), std::string::npos);
   EXPECT_NE(r.output.find("\nProfile isn't found.\n"), std::string::npos) << r.output;
@@ -130,7 +130,7 @@ TEST_F(ScannerRun, RunWithoutInputEndsAndTellsWhatWasMissing) {
 TEST_F(ScannerRun, MissingIniIsReportedAfterTheBanner) {
   // Without an INI drive C: is the host root; nothing is written there by a run without bases.
   RunResult r = Run({"/F=None"});
-  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_EQ(r.exitCode, 7);  // unsigned, nobody to answer the self-check question
   const size_t banner = r.output.find("3.0 build 135");
   const size_t message = r.output.find("\nIni-file isn't found.\n");
   ASSERT_NE(message, std::string::npos) << r.output;

@@ -97,12 +97,13 @@ TEST_F(WalkRun, ExcludedAndCopyFoldersSkipTheirSubtrees) {
 TEST_F(WalkRun, ListFileScansExactlyTheNamedFiles) {
   MakeTree();
   Write("list.txt", "C:\\tree\\a.txt\r\n\r\nC:\\tree\\one\\deep\\f.txt\nC:\\tree\\two\r\nC:\\tree\\gone.txt\r\n");
-  ASSERT_EQ(Run(ScanOptions({"/@=C:\\list.txt", "C:\\tree"})), 0) << Output();
-  const auto objects = ReportedObjects(Read("scan.rep"), "C:\\TREE\\");
+  // The missing line is named and counted: exit code 8, not 0.
+  ASSERT_EQ(Run(ScanOptions({"/@=C:\\list.txt", "C:\\tree"})), 8) << Output();
+  const auto objects = ReportedObjects(Read("scan.rep"), "C:\\tree\\");
   ASSERT_EQ(objects.size(), 3u) << Read("scan.rep");
-  EXPECT_EQ(objects.at("C:\\TREE\\A.TXT"), std::vector<std::string>{"ok."});
-  EXPECT_EQ(objects.at("C:\\TREE\\ONE\\DEEP\\F.TXT"), std::vector<std::string>{"ok."});
-  EXPECT_EQ(objects.at("C:\\TREE\\GONE.TXT"), std::vector<std::string>{"I/O error (can't open file)."});
+  EXPECT_EQ(objects.at("C:\\tree\\a.txt"), std::vector<std::string>{"ok."});
+  EXPECT_EQ(objects.at("C:\\tree\\one\\deep\\f.txt"), std::vector<std::string>{"ok."});
+  EXPECT_EQ(objects.at("C:\\tree\\gone.txt"), std::vector<std::string>{"not found."});
   EXPECT_TRUE(fs::exists(folder_ / "list.txt"));
 }
 
@@ -151,21 +152,28 @@ TEST_F(CancelRun, EscThenNoGoesOn) {
   EXPECT_EQ(Statistic(Read("scan.rep"), "Files", Read("scan.rep").find("Result for all objects:")), 312);
 }
 
-TEST_F(CancelRun, CtrlCDuringTheWalkStillWritesTheFinalResults) {
+TEST_F(CancelRun, CtrlCTermAndHangUpEndTheWalkWithCodeOneAndTheFinalResults) {
   MakeBigTree();
-  const pid_t pid = Start({"/Y", "/*", "/O", "/WT=C:\\scan.rep", "C:\\big"});
-  ASSERT_GT(pid, 0);
-  // Interrupt once the walk is under way (the report lists objects).
-  for (int i = 0; i < 2000 && Read("scan.rep").find("\tok.") == std::string::npos; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  Write("big/a.com", TestVirusBytes());  // listed first: found before the signal comes
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    fs::remove(folder_ / "scan.rep");
+    const pid_t pid = Start({"/Y", "/*", "/O", "/WT=C:\\scan.rep", "C:\\big"});
+    ASSERT_GT(pid, 0);
+    // Interrupt once the walk is under way (the report lists objects).
+    for (int i = 0; i < 2000 && Read("scan.rep").find("\tok.") == std::string::npos; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(kill(pid, sig), 0);
+    // 1 whatever was found before: an interrupted scan is never taken for a finished one.
+    EXPECT_EQ(Wait(pid), 1) << Output();
+    const std::string report = Read("scan.rep");
+    const size_t results = report.find("Result for all objects:");
+    ASSERT_NE(results, std::string::npos) << report.substr(report.size() > 400 ? report.size() - 400 : 0);
+    EXPECT_NE(report.find("C:\\big\\a.com\tinfected: EICAR-Test-File"), std::string::npos);
+    EXPECT_NE(report.find("Scan process incompleted."), std::string::npos);
+    EXPECT_LT(Statistic(report, "Files", results), kBigTreeFiles + 1);
   }
-  ASSERT_EQ(kill(pid, SIGINT), 0);
-  EXPECT_EQ(Wait(pid), 1) << Output();
-  const std::string report = Read("scan.rep");
-  const size_t results = report.find("Result for all objects:");
-  ASSERT_NE(results, std::string::npos) << report.substr(report.size() > 400 ? report.size() - 400 : 0);
-  EXPECT_NE(report.find("Scan process incompleted."), std::string::npos);
-  EXPECT_LT(Statistic(report, "Files", results), kBigTreeFiles);
 }
 
 }  // namespace

@@ -508,14 +508,14 @@ TEST_F(FileScanTest, BadInputEndsCleanly) {
   EXPECT_EQ(log.Count(EV_OBJECT_DONE), 4);
   TestKernel::Install();
 
-  // A sparse file of 4 GB: its length does not fit the stream, so it cannot be opened as one.
+  // A sparse file of 4 GB: the stream holds its first 4 GB less two bytes, and it is scanned.
   dir.Write("huge.bin", "");
   std::error_code ec;
   std::filesystem::resize_file(dir.File("huge.bin"), 4ull << 30, ec);
   if (!ec) {
     log.Clear();
     ScanObject huge = Scan(dir.Dos("huge.bin"), FILE_SELECT_ALL);
-    EXPECT_EQ(huge.RFlags, RF_CANT_OPEN);
+    EXPECT_EQ(huge.RFlags & (RF_CANT_OPEN | RF_IO_ERROR | RF_NOT_SCANNED), 0u);
     EXPECT_EQ(log.Count(EV_OBJECT_DONE), 1);
   }
 }

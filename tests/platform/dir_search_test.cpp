@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/dir_search.h"
+#include "platform/drives.h"
 #include "platform/file_access.h"
 #include "scratch_drive.h"
 
@@ -136,6 +137,35 @@ TEST_F(DirSearch, DateStampsAreLocalDosDateAndTime) {
   FindClose(data);
   EXPECT_FALSE(GetFileDateStamp("C:\\NONE", d, t));
   EXPECT_FALSE(SetFileDateStamp("C:\\NONE", date, time));
+}
+
+}  // namespace
+
+namespace {
+
+bool Listed(const char* mask, const char* name) {
+  FindData data;
+  bool found = false;
+  for (bool more = FindFirst(mask, 0x37, data); more; more = FindNext(data)) found = found || std::string(data.name) == name;
+  FindClose(data);
+  return found;
+}
+
+// A walk of the host root never meets the kernel's pseudo files; a pseudo folder named itself lists.
+TEST(DirSearchPseudo, PseudoFileSystemsAreLeftOutOfTheirParentsListing) {
+  struct stat root {}, proc {};
+  if (stat("/", &root) != 0 || stat("/proc/self", &proc) != 0 || root.st_dev == proc.st_dev)
+    GTEST_SKIP() << "no proc file system mounted at /proc";
+  DrivesClear();
+  ASSERT_TRUE(DrivesMap('C', "/", nullptr));
+  EXPECT_FALSE(Listed("C:\\*.*", "proc"));
+  EXPECT_TRUE(Listed("C:\\*.*", "tmp") || Listed("C:\\*.*", "usr"));
+  EXPECT_TRUE(Listed("C:\\proc\\*.*", "sys"));
+  EXPECT_EQ(LastFindProblem(), PathProblem::None);
+  FindData data;
+  EXPECT_FALSE(FindFirst("C:\\no_such_folder_here\\*.*", 0x37, data));
+  EXPECT_EQ(LastFindProblem(), PathProblem::NotFound);
+  DrivesReset();
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ TEST_F(EngineEventTest, EachOutcomeGivesItsLinesAndCounters) {
       {"I/O error", OBJECT_FILE, RF_IO_ERROR, 0, 0, false, kAll, 1, {EV_OBJECT_DONE}, nullptr, "%N\tI/O error.\r\n",
        {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}},
       {"cannot open", OBJECT_FILE, RF_CANT_OPEN | RF_IO_ERROR, 0, 0, false, kAll, 1, {EV_OBJECT_DONE}, nullptr,
-       "%N\tI/O error (can't open file).\r\n", {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
+       "%N\tnot found.\r\n", {0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}},  // named and counted, why from the host
       {"not scanned: only its kilobytes", OBJECT_FILE, RF_NOT_SCANNED, 0, 0, false, kAll, 1, {EV_OBJECT_DONE},
        nullptr, "", {0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0}},
       {"password protected", OBJECT_FILE, RF_PASSWORD, 0, 0, false, kAll, 1, {EV_OBJECT_DONE}, nullptr,

@@ -86,15 +86,16 @@ struct SelfCheckCase {
   const char* keys;
   bool asked;
   size_t keysRead;
+  int exitCode;
 };
 
 TEST_F(ScanRunTest, FailedSelfCheckAsksWhetherToCancel) {
   const SelfCheckCase cases[] = {
-      {OtherMessages, "y", true, 1},
-      {OtherMessages, "Y", true, 1},
-      {OtherMessages, "n", true, 1},
-      {OtherMessages, "", true, 0},   // no input: not Yes, the run goes on
-      {0, "y", false, 0},             // messages off: the run ends without a question
+      {OtherMessages, "y", true, 1, 1},
+      {OtherMessages, "Y", true, 1, 1},
+      {OtherMessages, "n", true, 1, 1},  // the run goes on (and finds no bases here)
+      {OtherMessages, "", true, 0, 7},   // nobody to answer: a damaged scanner does not scan on its own
+      {0, "y", false, 0, 1},             // messages off: the run ends without a question
   };
   for (const SelfCheckCase& c : cases) {
     SCOPED_TRACE(std::string("keys: ") + c.keys);
@@ -103,7 +104,7 @@ TEST_F(ScanRunTest, FailedSelfCheckAsksWhetherToCancel) {
     gRun = RunState();
     gRun.StartupStatus = IniLoaded | ProfileLoaded;
     gSettings.MessageMask = c.messageMask;
-    EXPECT_EQ(PerformRun(), 1);
+    EXPECT_EQ(PerformRun(), c.exitCode);
     const std::string out = terminal.Written();
     EXPECT_EQ(Contains(out, "\nZorDos32.exe has been damaged or infected by unknown virus!\n\nCancel scan process? (Yes/No)\r\n"),
               c.asked)

@@ -1,0 +1,36 @@
+// Lines for objects that could not be scanned, counted as I/O errors.
+#include "scanner/unscanned_object.h"
+
+#include "scanner/console_output.h"
+#include "scanner/engine_event.h"
+#include "scanner/report_file.h"
+#include "scanner/statistics.h"
+#include "settings/localised_text.h"
+#include "settings/settings.h"
+
+const char* UnscannedText(PathProblem problem) {
+  switch (problem) {
+    case PathProblem::NotFound: return LocText(0x9110, "not found.");
+    case PathProblem::AccessDenied: return LocText(0x9111, "access denied.");
+    case PathProblem::TooLong: return LocText(0x9112, "path too long.");
+    case PathProblem::NotAFile: return LocText(0x9113, "not a file.");
+    case PathProblem::None:
+    case PathProblem::Other: break;
+  }
+  return LocText(0x9114, "I/O error (can't open file).");
+}
+
+void ReportUnscanned(const std::string& name, PathProblem problem) {
+  const char* why = UnscannedText(problem);
+  CountStatistic(STAT_IO_ERRORS);
+  ConsoleChar('\r');
+  ConsoleText((ShortResultName(name.c_str()) + "\t").c_str());
+  ColorText(why, NormalAttribute());
+  ColorText("\n", NormalAttribute());
+  if (gSettings.Report && ReportIsOpen()) {
+    ReportWrite(name.c_str());
+    ReportWrite("\t");
+    ReportWrite(why);
+    ReportWrite("\r\n");
+  }
+}
