@@ -45,6 +45,7 @@ class Linker {
       if (IsSkippedSection(s)) {
         module_.sections.push_back(nullptr);
         module_.sectionSizes.push_back(0);
+        module_.sectionCode.push_back(0);
         continue;
       }
       host_.Event(EV_YIELD, nullptr);
@@ -53,6 +54,7 @@ class Linker {
       if (!memory) return false;
       module_.sections.push_back(memory);
       module_.sectionSizes.push_back(size);
+      module_.sectionCode.push_back(0);
       if (s.PointerToRawData)
         std::memcpy(memory, coff_.image + s.PointerToRawData, s.SizeOfRawData);
       else
@@ -165,6 +167,7 @@ class Linker {
       uint32_t flags = coff_.sections[i].Characteristics;
       if (!(flags & (coff::kSectionCode | coff::kSectionExecute))) continue;
       if (!CodeMemoryProtect(module_.sections[i], module_.sectionSizes[i], 1)) return false;
+      module_.sectionCode[i] = 1;
     }
     return true;
   }
@@ -204,7 +207,7 @@ int LinkModule(ObjectModule& module, const uint8_t* image, size_t size, LinkHost
 
 int CallModule(ObjectModule& module, int which) {
   if (module.publics) module.publics->Event(EV_YIELD, nullptr);
-  if (!module.linked) return MODULE_NOT_LINKED;
+  if (!module.linked || module.switchedOff) return MODULE_NOT_LINKED;
   if (which == 0) return module.detect ? module.detect() : MODULE_NO_DETECT;
   if (which == 1) return module.cure ? module.cure() : MODULE_NO_CURE;
   return MODULE_NOT_LINKED;
@@ -215,9 +218,29 @@ void FreeModule(ObjectModule& module) {
   for (size_t i = 0; i < module.sections.size(); ++i) CodeMemoryFree(module.sections[i], module.sectionSizes[i]);
   module.sections.clear();
   module.sectionSizes.clear();
+  module.sectionCode.clear();
+  module.switchedOff = 0;
   if (module.publics) module.publics->RemovePublicsOf(&module);
   module.publics = nullptr;
   module.detect = nullptr;
   module.cure = nullptr;
   module.linked = 0;
+}
+
+bool ModuleHoldsData(const ObjectModule& module, uint32_t address, uint32_t size) {
+  for (size_t i = 0; i < module.sections.size(); ++i) {
+    uint32_t start = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module.sections[i]));
+    if (!start || (i < module.sectionCode.size() && module.sectionCode[i])) continue;
+    if (address >= start && size <= module.sectionSizes[i] && address - start <= module.sectionSizes[i] - size)
+      return true;
+  }
+  return false;
+}
+
+bool ModuleHolds(const ObjectModule& module, uint32_t address) {
+  for (size_t i = 0; i < module.sections.size(); ++i) {
+    uint32_t start = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(module.sections[i]));
+    if (start && address >= start && address - start < module.sectionSizes[i]) return true;
+  }
+  return false;
 }

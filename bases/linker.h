@@ -37,11 +37,18 @@ struct ObjectModule {
   const void* sectionHeaders = nullptr;          // its first section header (during a link only)
   std::vector<uint8_t*> sections;                // memory per section, in section order; null when skipped
   std::vector<uint32_t> sectionSizes;            // bytes asked for per section (for protection and release)
+  std::vector<uint8_t> sectionCode;              // 1 per section that became read+execute code
   LinkHost* publics = nullptr;                   // the public table it links against
   uint32_t linked = 0;                           // 1 after a successful link
   ModuleEntry detect = nullptr;                  // value of _decode or _jmp (the later in the table wins)
   ModuleEntry cure = nullptr;                    // value of _cure
+  uint32_t switchedOff = 0;                      // 1 after its code faulted: its entries are not called again
 };
+
+// Whether [address, address + size) lies inside one data (not code) section of the module.
+bool ModuleHoldsData(const ObjectModule& module, uint32_t address, uint32_t size);
+// Whether address lies inside any section of the module.
+bool ModuleHolds(const ObjectModule& module, uint32_t address);
 
 // Answers of CallModule when an entry cannot run.
 constexpr int MODULE_NOT_LINKED = -1;
@@ -56,7 +63,7 @@ constexpr int MODULE_NO_CURE = 4;
 int LinkModule(ObjectModule& module, const uint8_t* image, size_t size, LinkHost& host);
 
 // Calls an entry: which 0 the detect entry, 1 the cure entry. Sends EV_YIELD first.
-// Returns: the entry's result; MODULE_NOT_LINKED (-1) for an unlinked module; MODULE_NO_DETECT (2)
+// Returns: the entry's result; MODULE_NOT_LINKED (-1) for an unlinked or switched-off module; MODULE_NO_DETECT (2)
 // or MODULE_NO_CURE (4) when the entry is missing.
 int CallModule(ObjectModule& module, int which);
 

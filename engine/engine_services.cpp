@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "engine/base_call_guard.h"
 #include "engine/match_context.h"
 #include "engine/page_cache.h"
 #include "engine/record_search.h"
 #include "engine/sector_calls.h"
 #include "engine/sector_images.h"
 #include "platform/file_access.h"
+#include "platform/guarded_call.h"
 
 namespace {
 
@@ -24,6 +26,9 @@ constexpr uint32_t COPY_PIECE_SIZE = 4096;
 constexpr uint32_t FREE_CHECK_INTERVAL = 1048576;  // bytes written between two free-space queries
 constexpr uint64_t MIN_FREE_KB = 2048;             // below this the temporary drive counts as full
 constexpr uint32_t MAX_SAVE_BLOCK = 16u << 20;     // a larger __S_Save request is a damaged caller
+constexpr uint32_t SECTOR_BYTES = 512;
+
+uint32_t SectorBytes(uint16_t count) { return static_cast<uint32_t>(count) * SECTOR_BYTES; }
 
 // Marks a failed service call in the current step's result flags.
 void SetIoError() {
@@ -42,7 +47,7 @@ bool IsStream(const CachedFile* h) {
 // Returns: bytes read; 0 with IO_ERROR when the stream is missing or the read fails.
 uint32_t ReadStream(CachedFile* h, void* buffer, uint32_t count) {
   uint32_t got = 0;
-  if (!IsStream(h) || (!buffer && count) || !CacheRead(h, buffer, count, &got)) {
+  if (!IsStream(h) || (!buffer && count) || !BaseMayWrite(buffer, count) || !CacheRead(h, buffer, count, &got)) {
     SetIoError();
     return 0;
   }
@@ -52,7 +57,7 @@ uint32_t ReadStream(CachedFile* h, void* buffer, uint32_t count) {
 // Returns: bytes written; 0 with IO_ERROR when the stream is missing or the write fails.
 uint32_t WriteStream(CachedFile* h, const void* buffer, uint32_t count) {
   uint32_t put = 0;
-  if (!IsStream(h) || (!buffer && count) || !CacheWrite(h, buffer, count, &put)) {
+  if (!IsStream(h) || (!buffer && count) || !BaseMayRead(buffer, count) || !CacheWrite(h, buffer, count, &put)) {
     SetIoError();
     return 0;
   }
@@ -109,6 +114,14 @@ bool RoomOnTempDrive(uint32_t count) {
 
 }  // namespace
 
+void CloseVolumeStream(const CachedFile* keep) {
+  if (!TheMatch || !TheMatch->volumeFile || TheMatch->volumeFile == keep) return;
+  CachedFile* v = TheMatch->volumeFile;
+  TheMatch->volumeFile = nullptr;
+  if (TheWorkArea && TheWorkArea->P_File == v) TheWorkArea->P_File = nullptr;
+  CacheClose(v);
+}
+
 uint32_t CheckSum(const void* data, uint32_t n) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   uint32_t h = 0;
@@ -131,7 +144,7 @@ void EmptySaveStack() {
 
 void FreeNewBlocks() {
   if (!TheMatch) return;
-  for (void* p : TheMatch->newBlocks) std::free(p);
+  for (const NewBlock& b : TheMatch->newBlocks) std::free(b.data);
   TheMatch->newBlocks.clear();
   TheMatch->newBlocks.shrink_to_fit();
 }
@@ -139,6 +152,7 @@ void FreeNewBlocks() {
 extern "C" {
 
 int ZOR_BASE_CALL SvcPrintf(const char* format, ...) {
+  GuardedService inService;
   char text[PRINTF_BUFFER_SIZE];
   if (!format) return 0;
   va_list args;
@@ -151,15 +165,23 @@ int ZOR_BASE_CALL SvcPrintf(const char* format, ...) {
 }
 
 uint32_t ZOR_BASE_CALL SvcCheckSum(const void* data, uint32_t n) {
-  return data ? CheckSum(data, n) : 0;
+  GuardedService inService;
+  return data && BaseMayRead(data, n) ? CheckSum(data, n) : 0;
 }
 
 int ZOR_BASE_CALL SvcDoJump(Engine* engine, const uint8_t* code) {
-  if (!KnownCaller(engine)) return 0;
-  return DoJump(*engine, code);
+  GuardedService inService;
+  if (!KnownCaller(engine) || (code && !BaseMayRead(code, 1))) return 0;
+  // A jump procedure that asks for its own jump again would nest without end.
+  if (TheMatch->jumpNesting >= MAX_JUMP_NESTING) return 0;
+  ++TheMatch->jumpNesting;
+  int answer = DoJump(*engine, code);
+  --TheMatch->jumpNesting;
+  return answer;
 }
 
 uint32_t ZOR_BASE_CALL SvcRead(Engine* engine, void* buffer, uint32_t count) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
   // A spent budget stops the scan, but the read still serves the procedure that asked.
   if (TheMatch->mailBombBudget < 0) TheMatch->stopFlag = 1;
@@ -167,17 +189,20 @@ uint32_t ZOR_BASE_CALL SvcRead(Engine* engine, void* buffer, uint32_t count) {
 }
 
 uint32_t ZOR_BASE_CALL SvcWrite(Engine* engine, const void* buffer, uint32_t count) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
   if (!SpendBudget(count) || !RoomOnTempDrive(count)) return 0;
   return WriteStream(TheWorkArea->Current_File, buffer, count);
 }
 
 uint32_t ZOR_BASE_CALL SvcSeek(Engine* engine, uint32_t offset) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
   return SeekStream(TheWorkArea->Current_File, static_cast<int32_t>(offset), SEEK_FROM_BEGIN);
 }
 
 int ZOR_BASE_CALL SvcChSize(Engine* engine, uint32_t length) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
   CachedFile* h = TheWorkArea->Current_File;
   if (!IsStream(h) || length > INT32_MAX || CacheSeek(h, static_cast<int32_t>(length), SEEK_FROM_BEGIN) != length ||
@@ -189,6 +214,7 @@ int ZOR_BASE_CALL SvcChSize(Engine* engine, uint32_t length) {
 }
 
 uint32_t ZOR_BASE_CALL SvcLSeek(Engine* engine, int32_t offset, int origin) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
   return SeekStream(TheWorkArea->Current_File, offset, origin);
 }
@@ -196,8 +222,9 @@ uint32_t ZOR_BASE_CALL SvcLSeek(Engine* engine, int32_t offset, int origin) {
 // Sector services: through the engine's sector calls (engine/sector_calls.h); a sector buffer is 512 bytes.
 int ZOR_BASE_CALL SvcRead13(Engine* engine, uint8_t disk, uint16_t cylSector, uint8_t head, uint16_t count,
                             void* buffer) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
-  if (!buffer || count == 0 || !EngineSectorCalls().read13(disk, cylSector, head, count, buffer)) {
+  if (!buffer || count == 0 || !BaseMayWrite(buffer, SectorBytes(count)) || !EngineSectorCalls().read13(disk, cylSector, head, count, buffer)) {
     SetIoError();
     return 0;
   }
@@ -205,24 +232,27 @@ int ZOR_BASE_CALL SvcRead13(Engine* engine, uint8_t disk, uint16_t cylSector, ui
 }
 int ZOR_BASE_CALL SvcWrite13(Engine* engine, uint8_t disk, uint16_t cylSector, uint8_t head, uint16_t count,
                              void* buffer) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
-  if (!buffer || count == 0 || !EngineSectorCalls().write13(disk, cylSector, head, count, buffer)) {
+  if (!buffer || count == 0 || !BaseMayRead(buffer, SectorBytes(count)) || !EngineSectorCalls().write13(disk, cylSector, head, count, buffer)) {
     SetIoError();
     return 0;
   }
   return 1;
 }
 int ZOR_BASE_CALL SvcRead25(Engine* engine, uint8_t drive, uint32_t first, uint16_t count, void* buffer) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
-  if (!buffer || count == 0 || !EngineSectorCalls().read25(drive, first, count, buffer)) {
+  if (!buffer || count == 0 || !BaseMayWrite(buffer, SectorBytes(count)) || !EngineSectorCalls().read25(drive, first, count, buffer)) {
     SetIoError();
     return 0;
   }
   return 1;
 }
 int ZOR_BASE_CALL SvcWrite26(Engine* engine, uint8_t drive, uint32_t first, uint16_t count, void* buffer) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
-  if (!buffer || count == 0 || !EngineSectorCalls().write26(drive, first, count, buffer)) {
+  if (!buffer || count == 0 || !BaseMayRead(buffer, SectorBytes(count)) || !EngineSectorCalls().write26(drive, first, count, buffer)) {
     SetIoError();
     return 0;
   }
@@ -230,6 +260,7 @@ int ZOR_BASE_CALL SvcWrite26(Engine* engine, uint8_t drive, uint32_t first, uint
 }
 
 int ZOR_BASE_CALL SvcCopyPFile(Engine* engine) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 1;
   CachedFile* out = TheWorkArea->Current_File;
   CachedFile* in = TheWorkArea->P_File;
@@ -258,6 +289,7 @@ int ZOR_BASE_CALL SvcCopyPFile(Engine* engine) {
 }
 
 uint32_t ZOR_BASE_CALL SvcPRead(Engine* engine, void* buffer, uint16_t count) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
   if (TheMatch->mailBombBudget < 0) {
     TheMatch->stopFlag = 1;
@@ -267,11 +299,13 @@ uint32_t ZOR_BASE_CALL SvcPRead(Engine* engine, void* buffer, uint16_t count) {
 }
 
 uint32_t ZOR_BASE_CALL SvcPSeek(Engine* engine, int32_t offset, int origin) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
   return SeekStream(TheWorkArea->P_File, offset, origin);
 }
 
 uint32_t ZOR_BASE_CALL SvcVRead(Engine* engine, void* buffer, uint16_t count) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
   if (TheMatch->mailBombBudget < 0) {
     TheMatch->stopFlag = 1;
@@ -287,18 +321,21 @@ uint32_t ZOR_BASE_CALL SvcVRead(Engine* engine, void* buffer, uint16_t count) {
 }
 
 uint32_t ZOR_BASE_CALL SvcVWrite(Engine* engine, const void* buffer, uint16_t count) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
   if (!SpendBudget(count) || !RoomOnTempDrive(count)) return 0;
   return WriteStream(TheWorkArea->V_File, buffer, count);
 }
 
 uint32_t ZOR_BASE_CALL SvcVSeek(Engine* engine, int32_t offset, int origin) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
   return SeekStream(TheWorkArea->V_File, offset, origin);
 }
 
 uint32_t ZOR_BASE_CALL SvcSSave(Engine* engine, const void* buffer, uint32_t count) {
-  if (!KnownCaller(engine) || (!buffer && count) || count > MAX_SAVE_BLOCK) return 0;
+  GuardedService inService;
+  if (!KnownCaller(engine) || (!buffer && count) || count > MAX_SAVE_BLOCK || !BaseMayRead(buffer, count)) return 0;
   SaveBlock* b = static_cast<SaveBlock*>(std::malloc(sizeof(SaveBlock) + count));
   if (!b) return 0;
   b->prev = TheWorkArea->Save_Stack;
@@ -309,18 +346,22 @@ uint32_t ZOR_BASE_CALL SvcSSave(Engine* engine, const void* buffer, uint32_t cou
 }
 
 uint32_t ZOR_BASE_CALL SvcSLoad(Engine* engine, void* buffer) {
+  GuardedService inService;
   if (!KnownCaller(engine) || !TheWorkArea->Save_Stack || !buffer) return 0;
   SaveBlock* b = TheWorkArea->Save_Stack;
   uint32_t n = b->size;
+  if (!BaseMayWrite(buffer, n)) return 0;  // the block stays on the stack
   if (n) std::memcpy(buffer, b->data, n);
   TheWorkArea->Save_Stack = b->prev;
   std::free(b);
   return n;
 }
 
-int ZOR_BASE_CALL SvcCheckExt(Engine*) { return 0; }
+int ZOR_BASE_CALL SvcCheckExt(Engine*) {
+  GuardedService inService; return 0; }
 
 int ZOR_BASE_CALL SvcRotate(Engine* engine, int busy) {
+  GuardedService inService;
   if (!engine || !TheMatch) return 1;
   void* object = TheWorkArea ? TheWorkArea->Current_Object : nullptr;
   SendEvent(busy ? EV_YIELD : EV_LOAD_DONE, object);
@@ -328,6 +369,7 @@ int ZOR_BASE_CALL SvcRotate(Engine* engine, int busy) {
 }
 
 int ZOR_BASE_CALL SvcNextVolume(Engine* engine) {
+  GuardedService inService;
   if (!KnownCaller(engine)) return 0;
   WorkArea* wa = TheWorkArea;
   ScanObject* object = wa->Current_Object;
@@ -335,7 +377,10 @@ int ZOR_BASE_CALL SvcNextVolume(Engine* engine) {
   wa->Full_Name[FULL_NAME_SIZE - 1] = '\0';  // base code wrote the name; keep it inside its field
   CachedFile* next = CacheOpen(wa->Full_Name, ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
   if (next == CACHE_INVALID) return 0;
-  if (IsStream(wa->P_File)) CacheClose(wa->P_File);
+  // Only a volume this service opened is closed: while a procedure tests its format, P_File is the
+  // engine's own object stream, which must stay open for the rest of the object.
+  CloseVolumeStream(nullptr);
+  TheMatch->volumeFile = next;
   wa->P_File = next;
   wa->File_Length = CacheSize(next);
   std::memcpy(object->Object_Name, wa->Full_Name, OBJECT_NAME_SIZE);
@@ -343,18 +388,20 @@ int ZOR_BASE_CALL SvcNextVolume(Engine* engine) {
 }
 
 void* ZOR_BASE_CALL SvcNew(uint32_t size) {
+  GuardedService inService;
   if (!TheMatch) return nullptr;
   void* p = std::malloc(size ? size : 1);
   if (!p) return nullptr;
-  TheMatch->newBlocks.push_back(p);
+  TheMatch->newBlocks.push_back(NewBlock{p, size});
   return p;
 }
 
 void ZOR_BASE_CALL SvcDelete(void* block) {
+  GuardedService inService;
   if (TheMatch) {
     auto& list = TheMatch->newBlocks;
     for (size_t i = list.size(); i-- > 0;) {
-      if (list[i] == block) {
+      if (list[i].data == block) {
         std::free(block);
         list.erase(list.begin() + static_cast<ptrdiff_t>(i));
         return;
@@ -366,13 +413,18 @@ void ZOR_BASE_CALL SvcDelete(void* block) {
 }
 
 const uint8_t* ZOR_BASE_CALL SvcGetSectorImage(uint8_t kind) {
+  GuardedService inService;
   uintptr_t answer = static_cast<uintptr_t>(SendEvent(EV_GET_SECTOR_IMAGE, reinterpret_cast<void*>(kind)));
-  if (answer) return reinterpret_cast<const uint8_t*>(answer);
+  if (answer) {
+    if (TheMatch) TheMatch->frontEndImage = reinterpret_cast<const uint8_t*>(answer);
+    return reinterpret_cast<const uint8_t*>(answer);
+  }
   return StandardSectorImage(kind);  // the front end offers none: the engine's own pair
 }
 
 // Without real-mode memory on the host, addresses above the image read as 0 and writes reach the image only.
 uint32_t ZOR_BASE_CALL SvcPeek(uint16_t segment, uint16_t offset) {
+  GuardedService inService;
   uint32_t address = static_cast<uint32_t>(segment) * 16 + offset;
   const uint8_t* image = TheMatch ? TheMatch->memoryImage : nullptr;
   if (!image || address + 4 > MEMORY_IMAGE_SIZE) return 0;
@@ -382,6 +434,7 @@ uint32_t ZOR_BASE_CALL SvcPeek(uint16_t segment, uint16_t offset) {
 }
 
 void ZOR_BASE_CALL SvcPoke(uint16_t segment, uint16_t offset, uint32_t value, int count) {
+  GuardedService inService;
   uint32_t address = static_cast<uint32_t>(segment) * 16 + offset;
   uint8_t* image = TheMatch ? TheMatch->memoryImage : nullptr;
   if (!image || count < 1 || count > 4 || address + static_cast<uint32_t>(count) > MEMORY_IMAGE_SIZE) return;
@@ -389,6 +442,7 @@ void ZOR_BASE_CALL SvcPoke(uint16_t segment, uint16_t offset, uint32_t value, in
 }
 
 void ZOR_BASE_CALL SvcSavePages(Engine* engine) {
+  GuardedService inService;
   if (!engine || !TheMatch || !TheWorkArea) return;
   ScanObject* object = TheWorkArea->Current_Object;
   uint32_t saved = object ? object->Entry_Index : 0;

@@ -4,6 +4,7 @@
 
 #include "bases/base_format.h"
 #include "bases/linker.h"
+#include "engine/base_call_guard.h"
 #include "engine/cure_guard.h"
 #include "engine/match_context.h"
 #include "engine/object_run.h"
@@ -38,7 +39,8 @@ CureResult CureWithRecord(Engine& e, ScanObject* o, const RecordHit& hit) {
   }
   if (standard) {
     const uint16_t* p = r->cureParams;
-    code = e.procs.CureStdFile(r->cureMethod, p[0], p[1], p[2], p[3], p[4]);
+    code = CallBaseProc(KernelSite("_CureStdFile"), e.procs.CureStdFile, CURE_FAILED_CODE, r->cureMethod, p[0], p[1],
+                        p[2], p[3], p[4]);
   }
   switch (code) {
     case CURE_CURED:

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bases/base_format.h"
+#include "engine/base_call_guard.h"
 #include "engine/container_step.h"
 #include "engine/match_context.h"
 #include "engine/name_filter.h"
@@ -135,7 +136,7 @@ PassStep CheckEntryFurther(Engine& e, ScanObject* o, ObjectRun& run, EntryLoop& 
   if (e.procs.GetArchOffs && !run.archOffsAsked &&
       ((o->Mode & MODE_ARCHIVES) || ((o->Mode & MODE_SFX) && wa->Sub_Type != SUB_TYPE_UNSET))) {
     run.archOffsAsked = true;
-    run.archiveOffset = e.procs.GetArchOffs();
+    run.archiveOffset = CallBaseProc(KernelSite("_GetArchOffs"), e.procs.GetArchOffs, int32_t{0});
   }
   return PassStep::Continue;
 }
@@ -169,7 +170,7 @@ PassStep ScanEntries(Engine& e, ScanObject* o, ObjectRun& run, EntryLoop& loop) 
     if (TheMatch->stopFlag) return PassStep::Continue;
     if ((o->RFlags & RF_INFECTED) && !(o->Mode & MODE_EACH_ENTRY)) return PassStep::Continue;
     wa->RFlags = 0;
-    if (index + 1 >= MAX_ENTRIES || !e.procs.GetNextEntry()) return PassStep::Continue;
+    if (index + 1 >= MAX_ENTRIES || !CallBaseProc(KernelSite("_GetNextEntry"), e.procs.GetNextEntry, 0)) return PassStep::Continue;
   }
 }
 
@@ -180,7 +181,7 @@ void PackedStep(Engine& e, ScanObject* o, EntryLoop& loop) {
     if (last && last.record != loop.firstPacker.record) UnpackWith(e, o, last);
   }
   if (!(o->RFlags & RF_INFECTED) && loop.firstPacker && !TheMatch->stopFlag) {
-    if (loop.entries > 1) e.procs.GetFirstEntry();
+    if (loop.entries > 1) CallBaseProc(KernelSite("_GetFirstEntry"), e.procs.GetFirstEntry, 0);
     UnpackWith(e, o, loop.firstPacker);
   }
 }
@@ -237,7 +238,8 @@ void FinishFilePass(Engine& e, ScanObject* o, ObjectRun& run) {
 // Stores the memory-probe routine for base code that declares the public _gr01.
 void OfferMemoryProbe(Engine& e) {
   const PublicSymbol* slot = FindPublic(e, "_gr01");
-  if (!slot || !slot->value) return;
+  // A function named like the cell is code: writing the address there would overwrite it.
+  if (!slot || !slot->value || !PublicIsData(e, slot->value, sizeof(uint32_t))) return;
   auto probe = reinterpret_cast<uintptr_t>(&MemoryProbe);
   std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(slot->value)), &probe, sizeof(uint32_t));
 }
@@ -280,7 +282,7 @@ PassStep FilePass(Engine& e, ScanObject* o, ObjectRun& run, int pass) {
   if (o->Packed_Level == 0 && o->Archive_Level == 0) SetMailBombBudget(length);
   if (selected && o->Packed_Level == 0 && pass == 0 &&
       (select == FILE_SELECT_SMART || select == FILE_SELECT_PROGRAMS)) {
-    int kind = e.procs.IsProgram(wa, wa->Ext);
+    int kind = CallBaseProc(KernelSite("_IsProgram"), e.procs.IsProgram, 0, wa, static_cast<const char*>(wa->Ext));
     if (kind == 0 || (select == FILE_SELECT_PROGRAMS && !(kind & 1))) selected = false;
   }
   if (selected) {
@@ -290,7 +292,7 @@ PassStep FilePass(Engine& e, ScanObject* o, ObjectRun& run, int pass) {
       return PassStep::EndPass;
     }
     wa->RFlags = 0;
-    if (!e.procs.GetFirstEntry()) {
+    if (!CallBaseProc(KernelSite("_GetFirstEntry"), e.procs.GetFirstEntry, 0)) {
       CloseObjectStream(run);
       return PassStep::EndPass;
     }

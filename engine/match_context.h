@@ -11,6 +11,12 @@ constexpr int PREFIX_TABLE_SIZE = 257;        // _Check_Sum of the first n bytes
 constexpr size_t TEMP_FOLDER_SIZE = 512;
 constexpr uint32_t MEMORY_IMAGE_SIZE = 0x110000;  // 1,114,112 bytes of real-mode memory
 
+// A block base code took with _New.
+struct NewBlock {
+  void* data;
+  uint32_t size;
+};
+
 // One process-wide instance, allocated with the engine and freed with it.
 struct MatchContext {
   uint32_t prefix[3][PREFIX_TABLE_SIZE] = {};  // for _Header, _Page_A and _Page_B
@@ -23,12 +29,15 @@ struct MatchContext {
   int diskFull = 0;                            // less than 2 MB left on the temporary drive
   int32_t mailBombBudget = 0;                  // 0 unlimited, >0 bytes still allowed, <0 spent
   uint32_t bytesSinceFreeCheck = 0;            // written since the last free-space query
-  std::vector<void*> newBlocks;                // blocks base code took with _New for this object
+  std::vector<NewBlock> newBlocks;             // blocks base code took with _New for this object
   Base* currentBase = nullptr;                 // the base whose record is being tried
   CachedFile* currentFile = nullptr;           // the stream being scanned
   int32_t savePagesCounter = -1;               // _SavePages dump index, counts down
   std::vector<uint32_t> candidates;            // file records an entry search tries (kept to avoid allocating)
   uint8_t* memoryImage = nullptr;              // image of real-mode memory while the memory scan holds one
+  const uint8_t* frontEndImage = nullptr;      // the last sector image the front end gave base code
+  CachedFile* volumeFile = nullptr;            // the stream __NextVolume opened (the engine closes it)
+  int jumpNesting = 0;                         // __DoJump calls from base code now under way
 };
 
 // Null while no engine exists.
@@ -49,3 +58,5 @@ const char* ObjectTempRoot();
 void EmptySaveStack();
 // Frees every block left in the _New list.
 void FreeNewBlocks();
+// Closes the stream __NextVolume opened, unless it is keep (null: close it whatever it is).
+void CloseVolumeStream(const CachedFile* keep);

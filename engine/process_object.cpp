@@ -2,6 +2,7 @@
 // type shares. The file pass lives in file_pass.cpp, the sector passes in sector_pass.cpp.
 #include <cstring>
 
+#include "engine/base_call_guard.h"
 #include "engine/engine.h"
 #include "engine/match_context.h"
 #include "engine/object_run.h"
@@ -48,6 +49,7 @@ int CloseObject(ScanObject* o, ObjectRun& run) {
   // Base code may save blocks while it presents sector or memory entries as well; the next top-level
   // object zeroes the work area, which would leave such blocks without an owner.
   EmptySaveStack();
+  if (TopLevel(o)) CloseVolumeStream(nullptr);
   if (run.entriesReported) o->RFlags |= RF_REPORTED;
   if (TheMatch->diskFull) o->RFlags |= RF_DISK_FULL;
   if (o->Packed_Level == 0) {
@@ -74,6 +76,7 @@ int ProcessObject(ScanObject* o) {
   SendEvent(EV_OBJECT_BEGIN, o);
   if (!o->Open_File) {
     TheMatch->stopFlag = 0;
+    ResetBaseCodeState();  // a fault in the previous object does not end this one
     EmptySaveStack();  // zeroing the area drops the stack pointer
     std::memset(wa, 0, sizeof *wa);
     CopyName(wa->Full_Name, o->Object_Name, FULL_NAME_SIZE);

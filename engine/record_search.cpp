@@ -8,6 +8,7 @@
 #include "bases/base_object.h"
 #include "bases/check_sum.h"
 #include "bases/linker.h"
+#include "engine/base_call_guard.h"
 #include "engine/engine.h"
 #include "engine/file_search_index.h"
 #include "engine/match_context.h"
@@ -140,7 +141,17 @@ bool SecondCheckPasses(uint8_t length, uint16_t offset, uint32_t sum) {
 
 int CallRecordProcedure(Base& base, int type, uint16_t index, int which) {
   if (type < 0 || type >= zorbase::kRecordTypeCount || !ModuleExists(base, type, index)) return PROCEDURE_MISSING;
-  return CallModule(*base.modules[type][index], which);
+  ObjectModule& m = *base.modules[type][index];
+  SendEvent(EV_YIELD, nullptr);
+  if (!m.linked || m.switchedOff) return MODULE_NOT_LINKED;
+  ModuleEntry entry = which == 0 ? m.detect : which == 1 ? m.cure : nullptr;
+  if (!entry) return which == 0 ? MODULE_NO_DETECT : which == 1 ? MODULE_NO_CURE : MODULE_NOT_LINKED;
+  BaseCodeSite site;
+  site.base = &base;
+  site.type = type;
+  site.index = index;
+  // A call that does not come back answers as an unlinked module: its record is skipped.
+  return CallBaseCode(site, reinterpret_cast<const void*>(entry), {}, MODULE_NOT_LINKED);
 }
 
 RecordHit SearchFileRecords(Engine& e, ScanObject* o) {
@@ -181,7 +192,7 @@ RecordHit SearchFileRecords(Engine& e, ScanObject* o) {
       }
       if (x.length1 < WARNING_MIN_LENGTH || wa->Sub_Type == SUB_TYPE_NOT_PROGRAM) continue;
       if (r.offset2 == CALL_CHECK_OFFSET && AreaWord(CALL_CHECK_OFFSET) == NEAR_CALL_WORD &&
-          e.procs.IsProgram(wa, wa->Ext) == 0)
+          CallBaseProc(KernelSite("_IsProgram"), e.procs.IsProgram, 0, wa, static_cast<const char*>(wa->Ext)) == 0)
         continue;
       RaiseWarning(o, x.length1, LoadedName(r.name));
     }
@@ -248,7 +259,7 @@ int KnownGoodCheck(Engine& e) {
       TheMatch->currentBase = b;
       if (r.procedure != zorbase::kNoProcedure) {
         int answer = CallRecordProcedure(*b, zorbase::kTypeAnalyser, r.procedure, 0);
-        if (answer == 0) continue;
+        if (answer == 0 || answer == MODULE_NOT_LINKED) continue;
         if (answer == PROC_FOUND) {
           TheWorkArea->RFlags &= ~(RF_WARNING | RF_SUSPICION);
           return 1;
@@ -278,11 +289,15 @@ RecordHit SearchContainerRecords(Engine& e, ScanObject* o, int type) {
       TheMatch->currentBase = b;
       // The procedure reads the stream as its source while it decides whether the format is its own.
       CachedFile* source = wa->P_File;
+      uint32_t length = wa->File_Length;
       wa->P_N = 0;
       wa->P_File = wa->Current_File;
       wa->RFlags &= ~RF_ENCRYPTED;
       int answer = CallRecordProcedure(*b, type, r.procedure, 0);
+      // A volume the procedure moved to while it looked (__NextVolume) ends with the look.
+      CloseVolumeStream(nullptr);
       wa->P_File = source;
+      wa->File_Length = length;
       if (answer == 0) return Hit(b, &r, r.name);
     }
   }
@@ -323,7 +338,8 @@ int DoJump(Engine& e, const uint8_t* code) {
       if (zorbase::CheckSum(bytes, count) != r.checkSum) continue;
       TheMatch->currentBase = b;
       if (r.procedure == zorbase::kNoProcedure) {
-        int answer = e.procs.DoStdJump(code, r.method, r.params[0], r.params[1], r.params[2]);
+        int answer = CallBaseProc(KernelSite("_DoStdJump"), e.procs.DoStdJump, 0, code, r.method, r.params[0],
+                                  r.params[1], r.params[2]);
         if (answer) return answer;
         continue;
       }
@@ -332,7 +348,8 @@ int DoJump(Engine& e, const uint8_t* code) {
       if (answer == PROCEDURE_MISSING || answer == MODULE_NOT_LINKED || answer == 0) continue;
       if (r.method == 0) return answer;
       if (answer == PROC_SECOND_CHECK) {
-        int std = e.procs.DoStdJump(code, r.method, r.params[0], r.params[1], r.params[2]);
+        int std = CallBaseProc(KernelSite("_DoStdJump"), e.procs.DoStdJump, 0, code, r.method, r.params[0],
+                               r.params[1], r.params[2]);
         if (std) return std;
       }
     }

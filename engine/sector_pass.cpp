@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bases/base_format.h"
+#include "engine/base_call_guard.h"
 #include "engine/match_context.h"
 #include "engine/object_run.h"
 #include "engine/sector_calls.h"
@@ -52,7 +53,8 @@ SectorCureResult CureSector(Engine& e, ScanObject* o, const RecordHit& hit, bool
     // The record itself says only replacement helps: the user is asked before the sector is overwritten.
     if (method == METHOD_REPLACE && SendEvent(EV_CURE_IMPOSSIBLE, o) != ANSWER_DELETE) return SectorCureResult::Refused;
   }
-  if (e.procs.CureStdSector(method, cure->param1, cure->param2, cure->param3) != CURE_CURED) {
+  if (CallBaseProc(KernelSite("_CureStdSector"), e.procs.CureStdSector, 0, method, cure->param1, cure->param2,
+                   cure->param3) != CURE_CURED) {
     wa->RFlags |= RF_CURE_FAILED;
     return SectorCureResult::Failed;
   }
@@ -146,7 +148,7 @@ void ProcessSector(Engine& e, ScanObject* o, ObjectRun& run) {
   for (bool again = true; again;) {
     again = false;
     wa->RFlags = 0;
-    if (!e.procs.GetFirstEntry()) break;
+    if (!CallBaseProc(KernelSite("_GetFirstEntry"), e.procs.GetFirstEntry, 0)) break;
     for (uint32_t index = 0;; ++index) {
       CollectFlags(o);
       wa->RFlags = 0;
@@ -171,7 +173,7 @@ void ProcessSector(Engine& e, ScanObject* o, ObjectRun& run) {
       SendEvent(EV_OBJECT_DONE, o);
       if (TheMatch->stopFlag) break;
       wa->RFlags = 0;
-      if (!e.procs.GetNextEntry()) break;
+      if (!CallBaseProc(KernelSite("_GetNextEntry"), e.procs.GetNextEntry, 0)) break;
     }
   }
 }

@@ -1,6 +1,7 @@
 // Signal handling of the host: the Ctrl-Break callback on SIGINT and terminal restore on every way out.
 #include "platform/signals.h"
 
+#include "platform/guarded_call.h"
 #include "platform/terminal.h"
 
 #include <cerrno>
@@ -34,6 +35,7 @@ void OnFatal(int sig) {
 }
 
 void OnInterrupt(int sig) {
+  GuardNoteInterrupt();  // base code running now is stopped at the next tick
   void (*handler)() = breakHandler;
   if (handler) {
     int saved = errno;

@@ -100,10 +100,12 @@ TEST_F(FileScanTest, CureAndRescan) {
   TheEngine->procs.CureStdFile = [](uint8_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) {
     ++cures;
     if (answer == 3) {
-      // Remove the mark through the services, as a cure routine does.
+      // Remove the mark through the services, as a cure routine does (from its own stack: the services
+      // take only memory that base code owns).
       Engine* e = TheWorkArea->Area_Owner;
+      char clean[] = "CLEAN-----------";
       SvcSeek(e, 0);
-      SvcWrite(e, "CLEAN-----------", 16);
+      SvcWrite(e, clean, 16);
     }
     return answer;
   };

@@ -1,0 +1,91 @@
+// Guarded calls on hand-assembled i386 code: every way a callee can end or spoil the machine state comes
+// back to the caller with the right outcome, and the caller's registers and selectors are intact.
+#include "platform/guarded_call.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <vector>
+
+#include "platform/code_memory.h"
+
+#if defined(__i386__)
+namespace {
+
+// Copies machine code into executable pages. Returns: its entry.
+const void* Code(const std::vector<uint8_t>& bytes) {
+  void* m = CodeMemoryAlloc(bytes.size());
+  std::memcpy(m, bytes.data(), bytes.size());
+  CodeMemoryProtect(m, bytes.size(), 1);
+  return m;
+}
+
+struct Case {
+  const char* what;
+  std::vector<uint8_t> code;
+  int outcome;
+  int signal;
+  int32_t answer;
+};
+
+TEST(GuardedCall, EveryEndComesBackToTheCaller) {
+  SetGuardBudget(300);
+  const Case cases[] = {
+      {"returns its argument", {0x8B, 0x44, 0x24, 0x04, 0xC3}, GUARD_RETURNED, 0, 7},
+      {"null write", {0x31, 0xC0, 0x89, 0x00, 0xC3}, GUARD_FAULT, SIGSEGV, 0},
+      {"write into its own code", {0xE8, 0, 0, 0, 0, 0x58, 0x89, 0x00, 0xC3}, GUARD_FAULT, SIGSEGV, 0},
+      {"stack pointer 0", {0x31, 0xE4, 0x50, 0xC3}, GUARD_FAULT, SIGSEGV, 0},
+      {"divide by zero", {0x31, 0xC9, 0x31, 0xD2, 0xB8, 1, 0, 0, 0, 0xF7, 0xF1, 0xC3}, GUARD_FAULT, SIGFPE, 0},
+      {"ud2", {0x0F, 0x0B}, GUARD_FAULT, SIGILL, 0},
+      {"endless loop", {0xEB, 0xFE}, GUARD_TIMEOUT, 0, 0},
+      {"endless recursion", {0xE8, 0xFB, 0xFF, 0xFF, 0xFF}, GUARD_FAULT, SIGSEGV, 0},
+      // xor every callee-saved register, set the direction flag, load a null gs, pop one word too many
+      {"spoils registers, flags, gs and the stack",
+       {0x31, 0xDB, 0x31, 0xF6, 0x31, 0xFF, 0x31, 0xED, 0xFD, 0x31, 0xC0, 0x8E, 0xE8, 0x59, 0xB8, 5, 0, 0, 0, 0xFF,
+        0xE1},
+       GUARD_RETURNED, 0, 5},
+  };
+  for (const Case& c : cases) {
+    const void* entry = Code(c.code);
+    uint32_t arg = 7;
+    int32_t answer = -1;
+    GuardReport report;
+    volatile uint32_t keep = 0x12345678;  // lives in a callee-saved register or the frame across the call
+    int outcome = GuardedCall(entry, &arg, 1, &answer, &report);
+    EXPECT_EQ(outcome, c.outcome) << c.what;
+    EXPECT_EQ(report.signal, c.signal) << c.what;
+    if (c.outcome == GUARD_RETURNED) {
+      EXPECT_EQ(answer, c.answer) << c.what;
+    }
+    EXPECT_EQ(keep, 0x12345678u) << c.what;
+    EXPECT_EQ(GuardDepth(), 0) << c.what;
+    // The C library still works: thread-local errno, string functions that depend on the direction flag.
+    char text[16];
+    std::memmove(text, "direction flag", 15);
+    EXPECT_STREQ(text, "direction flag") << c.what;
+    errno = 0;
+  }
+  SetGuardBudget(5000);
+}
+
+TEST(GuardedCall, ABreakStopsTheCallWithinATick) {
+  const void* loop = Code({0xEB, 0xFE});
+  SetGuardBudget(0);  // no budget: only the break ends it
+  // A tick of CPU time later the break is noted; the call must end through the same path.
+  struct sigaction sa, old;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = [](int) { GuardNoteInterrupt(); };
+  sigaction(SIGALRM, &sa, &old);
+  alarm(1);
+  int32_t answer = 0;
+  EXPECT_EQ(GuardedCall(loop, nullptr, 0, &answer, nullptr), GUARD_INTERRUPTED);
+  sigaction(SIGALRM, &old, nullptr);
+  SetGuardBudget(5000);
+}
+
+}  // namespace
+#endif
