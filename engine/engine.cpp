@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "engine/base_call_guard.h"
 #include "engine/file_search_index.h"
 #include "engine/load_bases.h"
 #include "engine/match_context.h"
@@ -24,6 +25,7 @@ void DestroyEngine(Engine* e) {
   // Blocks base code took with _New or __S_Save and never gave back belong to the engine as well.
   EmptySaveStack();
   FreeNewBlocks();
+  CloseVolumeStream(nullptr);
   UnloadBases(*e);
   DropSearchIndexes(*e);
   FreeAllPublics(*e);
@@ -73,6 +75,7 @@ int EngineCreate() {
   // Without buckets the redundant scan finds nothing, which is no reason to refuse scanning.
   e->buckets = new (std::nothrow) std::vector<const void*>[REDUNDANT_BUCKETS];
   ResetKernelProcedures(*e);
+  ResetBaseCodeState();
   if (!AddEngineExports(*e)) {
     DestroyEngine(e);
     return 0;

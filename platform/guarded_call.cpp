@@ -44,7 +44,7 @@ __attribute__((visibility("hidden"))) int32_t zor_guard_trampoline(const void* e
 // After the call nothing but memory is trusted: the save area is found from the anchor, found from the
 // instruction pointer, and every callee-saved register comes back from the stack the anchor names.
 asm(R"(
-  .text
+  .pushsection .text
   .p2align 4
   .type zor_guard_trampoline, @function
 zor_guard_trampoline:
@@ -103,6 +103,7 @@ zor_guard_trampoline:
   popl %ebp
   ret
   .size zor_guard_trampoline, .-zor_guard_trampoline
+  .popsection
 )");
 #endif
 
@@ -125,6 +126,7 @@ uint32_t budgetMs = DEFAULT_BUDGET_MS;
 struct timespec outerStart = {};   // when the outermost call began
 [[maybe_unused]] uint16_t hostFs = 0, hostGs = 0;   // the process's own selectors
 bool installed = false;
+alignas(16) char altStack[ALT_STACK_SIZE];  // where the fault handlers run: base code may have no stack left
 struct sigaction previousFault[sizeof kFaultSignals / sizeof kFaultSignals[0]];
 
 // The selectors of the process, put back first in a handler: base code may have loaded others.
@@ -209,9 +211,9 @@ void Install() {
 #endif
   stack_t alt;
   std::memset(&alt, 0, sizeof alt);
-  alt.ss_sp = std::malloc(ALT_STACK_SIZE);
+  alt.ss_sp = altStack;
   alt.ss_size = ALT_STACK_SIZE;
-  if (alt.ss_sp) sigaltstack(&alt, nullptr);
+  sigaltstack(&alt, nullptr);
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
   sa.sa_sigaction = OnFault;

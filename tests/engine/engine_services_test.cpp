@@ -245,10 +245,19 @@ TEST_F(EngineServicesTest, NextVolume) {
   EXPECT_NE(+wa->P_File, first);
   EXPECT_EQ(+wa->File_Length, 13u);
   EXPECT_STREQ(object.Object_Name, second.c_str());
+  // The stream the engine handed over stays open: it may be the object's own stream.
+  EXPECT_EQ(CacheSize(first), 5u);
+  EXPECT_EQ(CacheClose(first), 1);
   std::strcpy(wa->Full_Name, dir.Dos("disk.a03").c_str());
   CachedFile* kept = wa->P_File;
   EXPECT_EQ(SvcNextVolume(e), 0);
   EXPECT_EQ(+wa->P_File, kept);
+  // A volume the service opened itself is closed when it moves on, and at the end of the object.
+  dir.Write("disk.a03", "third");
+  EXPECT_EQ(SvcNextVolume(e), 1);
+  EXPECT_EQ(+wa->File_Length, 5u);
+  CloseVolumeStream(nullptr);
+  EXPECT_EQ(+wa->P_File, nullptr);
 }
 
 TEST_F(EngineServicesTest, PrintfCutsAt511Characters) {
