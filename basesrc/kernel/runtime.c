@@ -7,35 +7,53 @@ typedef __SIZE_TYPE__ size_t;
 typedef unsigned long long u64;
 typedef long long s64;
 
+/* The memory helpers move four bytes a step or, forwards, use the processor's string moves, which
+   modern processors run a cache line at a time: every entry of every file fills and clears its pages
+   through them. Base code is called with the direction flag clear (cdecl). */
+typedef unsigned int __attribute__((may_alias, aligned(1))) word_t;  /* a word at any address */
+
 void* memcpy(void* dest, const void* src, size_t n) {
-  unsigned char* d = (unsigned char*)dest;
-  const unsigned char* s = (const unsigned char*)src;
-  while (n--) *d++ = *s++;
+  void* d = dest;
+  size_t words = n >> 2, rest = n & 3;
+  __asm__ volatile("rep movsl\n\tmovl %3, %%ecx\n\trep movsb"
+                   : "+D"(d), "+S"(src), "+c"(words)
+                   : "r"(rest)
+                   : "memory");
   return dest;
 }
 
 void* memmove(void* dest, const void* src, size_t n) {
   unsigned char* d = (unsigned char*)dest;
   const unsigned char* s = (const unsigned char*)src;
-  if (d < s) {
-    while (n--) *d++ = *s++;
-  } else if (d > s) {
-    d += n;
-    s += n;
-    while (n--) *--d = *--s;
+  if (d <= s || d >= s + n) return memcpy(dest, src, n); /* a forward copy reads each byte before it is overwritten */
+  /* The destination overlaps the end of the source: backwards, each word read before its place is written. */
+  d += n;
+  s += n;
+  for (; n & 3; --n) *--d = *--s;
+  for (; n; n -= 4) {
+    d -= 4;
+    s -= 4;
+    *(word_t*)d = *(const word_t*)s;
   }
   return dest;
 }
 
 void* memset(void* dest, int value, size_t n) {
-  unsigned char* d = (unsigned char*)dest;
-  while (n--) *d++ = (unsigned char)value;
+  void* d = dest;
+  unsigned int pattern = (unsigned char)value * 0x01010101u;
+  size_t words = n >> 2, rest = n & 3;
+  __asm__ volatile("rep stosl\n\tmovl %3, %%ecx\n\trep stosb"
+                   : "+D"(d), "+c"(words)
+                   : "a"(pattern), "r"(rest)
+                   : "memory");
   return dest;
 }
 
 int memcmp(const void* a, const void* b, size_t n) {
   const unsigned char* x = (const unsigned char*)a;
   const unsigned char* y = (const unsigned char*)b;
+  for (; n >= 4 && *(const word_t*)x == *(const word_t*)y; n -= 4, x += 4, y += 4) {
+  }
   for (; n; --n, ++x, ++y)
     if (*x != *y) return *x < *y ? -1 : 1;
   return 0;

@@ -101,4 +101,43 @@ TEST_F(RuntimeModule, MemoryHelpersBehaveAsTheStandardOnes) {
   EXPECT_EQ(mcmp("\x80", "\x01", 1), 1) << "bytes compare unsigned";
 }
 
+// The helpers move words: every length, alignment and overlap near the word size and a page's length
+// gives the standard result, and no byte outside the range is touched.
+TEST_F(RuntimeModule, MemoryHelpersAtEveryAlignmentAndOverlap) {
+  using Copy = void* (*)(void*, const void*, size_t);
+  Copy mcpy = host_.Get<Copy>("_memcpy"), mmove = host_.Get<Copy>("_memmove");
+  auto mset = host_.Get<void* (*)(void*, int, size_t)>("_memset");
+  auto mcmp = host_.Get<int (*)(const void*, const void*, size_t)>("_memcmp");
+  std::vector<uint8_t> start(1200);
+  for (size_t i = 0; i < start.size(); ++i) start[i] = static_cast<uint8_t>(i * 7 + 3);
+  const size_t lengths[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 15, 16, 17, 31, 33, 64, 1023, 1024, 1025};
+  for (size_t n : lengths)
+    for (size_t at = 0; at < 4; ++at) {
+      SCOPED_TRACE("length " + std::to_string(n) + " at " + std::to_string(at));
+      std::vector<uint8_t> got = start, want = start;
+      mcpy(got.data() + 100 + at, start.data() + 40, n);
+      std::memcpy(want.data() + 100 + at, start.data() + 40, n);
+      EXPECT_EQ(got, want) << "memcpy";
+      got = want = start;
+      mset(got.data() + 60 + at, 0x1A5, n);
+      std::memset(want.data() + 60 + at, 0x1A5, n);
+      EXPECT_EQ(got, want) << "memset";
+      for (int shift = -9; shift <= 9; ++shift) {
+        got = want = start;
+        mmove(got.data() + 80 + shift + at, got.data() + 80, n);
+        std::memmove(want.data() + 80 + shift + at, want.data() + 80, n);
+        EXPECT_EQ(got, want) << "memmove by " << shift + static_cast<int>(at);
+      }
+      if (n == 0) continue;
+      std::vector<uint8_t> other(start.begin() + 40, start.begin() + 40 + static_cast<long>(n));
+      EXPECT_EQ(mcmp(other.data(), start.data() + 40, n), 0);
+      for (size_t diff : {size_t(0), n / 2, n - 1}) {
+        other[diff] ^= 0x80;
+        int want = std::memcmp(other.data(), start.data() + 40, n) < 0 ? -1 : 1;
+        EXPECT_EQ(mcmp(other.data(), start.data() + 40, n), want) << "memcmp, byte " << diff;
+        other[diff] ^= 0x80;
+      }
+    }
+}
+
 }  // namespace
