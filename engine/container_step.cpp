@@ -1,4 +1,4 @@
-// The archive and packer seams of object processing, with the built-in handlers that find nothing.
+// The archive and packer seams of object processing; the engine's own handlers are Extract and Unpack.
 #include "engine/container_step.h"
 
 #include <cstring>
@@ -7,11 +7,8 @@ namespace {
 
 constexpr uint32_t MZ_PAGE_SIZE = 512;
 
-int NoArchive(Engine&, ScanObject*, uint32_t) { return 0; }
-int NoUnpack(Engine&, ScanObject*, const RecordHit&) { return 0; }
-
-ArchiveProbeFn archiveProbe = NoArchive;
-UnpackFn unpacker = NoUnpack;
+ArchiveProbeFn archiveProbe = Extract;
+UnpackFn unpacker = Unpack;
 
 uint16_t Word(const uint8_t* p) {
   uint16_t w;
@@ -22,8 +19,8 @@ uint16_t Word(const uint8_t* p) {
 }  // namespace
 
 void SetContainerHandlers(ArchiveProbeFn probe, UnpackFn unpack) {
-  archiveProbe = probe ? probe : NoArchive;
-  unpacker = unpack ? unpack : NoUnpack;
+  archiveProbe = probe ? probe : Extract;
+  unpacker = unpack ? unpack : Unpack;
 }
 
 int TryArchiveAt(Engine& engine, ScanObject* object, uint32_t offset) {

@@ -1,7 +1,7 @@
 // The seams between object processing and the archive and packer layer: trying a stream as an archive
 // at an offset, and unpacking a packed program with the packer record that claimed it.
 //
-// Until that layer is in place both find nothing; it installs its own handlers with SetContainerHandlers.
+// The engine's own handlers (Extract, Unpack) are installed at engine start; tests may put others in.
 #pragma once
 #include <cstdint>
 
@@ -17,8 +17,15 @@ using ArchiveProbeFn = int (*)(Engine& engine, ScanObject* object, uint32_t offs
 // Returns: 1 when an image was unpacked (and scanned), 0 otherwise.
 using UnpackFn = int (*)(Engine& engine, ScanObject* object, const RecordHit& packer);
 
-// Installs the handlers; null restores the built-in ones, which find nothing.
+// Installs the handlers; null restores the engine's own.
 void SetContainerHandlers(ArchiveProbeFn probe, UnpackFn unpack);
+
+// The engine's handlers. Extract: the archive records at offset, every entry scanned as a nested object,
+// the archive rebuilt when an entry could not be cured. Returns: 1 when an archive record claimed the
+// stream. Unpack: the packer records at the current entry, the image scanned one packing level deeper and
+// stored back when it was cured. Returns: 1 when an image was unpacked and scanned.
+int Extract(Engine& engine, ScanObject* object, uint32_t offset);
+int Unpack(Engine& engine, ScanObject* object, const RecordHit& packer);
 
 // Returns: the installed probe's answer.
 int TryArchiveAt(Engine& engine, ScanObject* object, uint32_t offset);

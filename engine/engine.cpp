@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/base_call_guard.h"
+#include "engine/container_step.h"
 #include "engine/file_search_index.h"
 #include "engine/load_bases.h"
 #include "engine/match_context.h"
@@ -76,6 +77,7 @@ int EngineCreate() {
   e->buckets = new (std::nothrow) std::vector<const void*>[REDUNDANT_BUCKETS];
   ResetKernelProcedures(*e);
   ResetBaseCodeState();
+  SetContainerHandlers(nullptr, nullptr);  // the engine's own unpack and extract paths
   if (!AddEngineExports(*e)) {
     DestroyEngine(e);
     return 0;

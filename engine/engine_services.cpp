@@ -357,9 +357,6 @@ uint32_t ZOR_BASE_CALL SvcSLoad(Engine* engine, void* buffer) {
   return n;
 }
 
-int ZOR_BASE_CALL SvcCheckExt(Engine*) {
-  GuardedService inService; return 0; }
-
 int ZOR_BASE_CALL SvcRotate(Engine* engine, int busy) {
   GuardedService inService;
   if (!engine || !TheMatch) return 1;

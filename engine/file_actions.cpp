@@ -154,9 +154,12 @@ PassStep HandleInfectedFile(Engine& e, ScanObject* o, ObjectRun& run, const Reco
   WorkArea* wa = TheWorkArea;
   int action = ChooseAction(o, true);
   if (o->Archive_Level > 0) {
-    // An archive entry is not changed in place; the archive procedure may rebuild the archive.
-    wa->RFlags |= RF_CURE_FAILED;
-    if (action == ANSWER_DISINFECT) action = ANSWER_REPORT_ONLY;
+    // An archive entry is not changed in place. A cure, or a deletion the closing step would drop, is
+    // marked impossible here so that the archive procedure rebuilds the archive without the entry; a
+    // kept deletion deletes the whole archive. Report only changes nothing, so it marks nothing either.
+    bool keptDelete = action == ANSWER_DELETE && (o->Mode & MODE_KEEP_DELETE);
+    if (action != ANSWER_REPORT_ONLY && !keptDelete) wa->RFlags |= RF_CURE_FAILED;
+    if (action == ANSWER_DISINFECT || (action == ANSWER_DELETE && !keptDelete)) action = ANSWER_REPORT_ONLY;
   }
   if (action == ANSWER_REPORT_ONLY) return PassStep::Continue;
   if (action == ANSWER_DELETE) {

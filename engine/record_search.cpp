@@ -12,6 +12,8 @@
 #include "engine/engine.h"
 #include "engine/file_search_index.h"
 #include "engine/match_context.h"
+#include "engine/page_cache.h"
+#include "platform/file_access.h"
 
 using zorbase::FileIndexEntry;
 using zorbase::FileRecord;
@@ -276,6 +278,9 @@ int KnownGoodCheck(Engine& e) {
 
 RecordHit SearchContainerRecords(Engine& e, ScanObject* o, int type) {
   WorkArea* wa = TheWorkArea;
+  // Every procedure finds the stream where the caller put it (the start of the archive or image), not
+  // where the procedure tried before it left it.
+  uint32_t start = wa->Current_File ? CacheSeek(wa->Current_File, 0, SEEK_FROM_CURRENT) : 0;
   for (Base* b : e.bases) {
     uint32_t n = UsableCount(*b, type);
     const ShortRecord* records = b->Record<ShortRecord>(type, 0);
@@ -293,6 +298,8 @@ RecordHit SearchContainerRecords(Engine& e, ScanObject* o, int type) {
       wa->P_N = 0;
       wa->P_File = wa->Current_File;
       wa->RFlags &= ~RF_ENCRYPTED;
+      if (wa->Current_File && start != CACHE_SEEK_ERROR)
+        CacheSeek(wa->Current_File, static_cast<int32_t>(start), SEEK_FROM_BEGIN);
       int answer = CallRecordProcedure(*b, type, r.procedure, 0);
       // A volume the procedure moved to while it looked (__NextVolume) ends with the look.
       CloseVolumeStream(nullptr);

@@ -342,6 +342,8 @@ uint32_t BuildMode() {
   if (loc->MailBases) mode |= MODE_MAIL_BASES;
   if (loc->MailPlain) mode |= MODE_MAIL_PLAIN;
   if (!loc->Embedded) mode |= MODE_NO_EMBEDDED;
+  // Deleting infected objects deletes an archive that holds one, rather than rebuilding it without it.
+  if (InfectedActionOf(*loc) == ACTION_DELETE) mode |= MODE_KEEP_DELETE;
   return mode;
 }
 

@@ -62,6 +62,25 @@ int _Write_26(void* engine, u8 drive, u32 first, u16 count, void* buffer);
 /* A 512-byte standard sector image of the kind (16 master boot record, others boot sector), or null. */
 const u8* Get_Sector_Image(u8 kind);
 
+/* Containers (packers and archives, docs/archives.md). The P file is the packed file or the archive, the
+   current file receives the image or the entry, the V file is a scratch stream for packers. Reads of P
+   and V take at most 65535 bytes per call. */
+extern u32 P_N;            /* 0 while the procedure decides whether the format is its own, 1 while it works */
+extern u16 AFlags;         /* the archive procedure's own flags: 0 at the start of every archive, kept per level */
+extern char Zip_Name[512]; /* the name of the entry being extracted, set by the archive procedure */
+u32 _P_Read(void* engine, void* buffer, u16 count);
+u32 _P_Seek(void* engine, s32 offset, int origin);  /* origin 0 start, 1 current, 2 end; the new position */
+u32 _V_Read(void* engine, void* buffer, u16 count);
+u32 _V_Write(void* engine, const void* buffer, u16 count);
+u32 _V_Seek(void* engine, s32 offset, int origin);
+int _Copy_P_File(void* engine);                     /* 0 success, 1 failure */
+int _CheckExt(void* engine);                        /* 1 extract the entry named in Zip_Name, 0 skip it */
+int _Rotate(void* engine, int busy);                /* 1 when the work must stop */
+u32 _S_Save(void* engine, const void* buffer, u32 count);  /* pushes a copy; 0 out of memory */
+u32 _S_Load(void* engine, void* buffer);            /* pops the newest block; its size, 0 when empty */
+void* New(u32 size);                                /* freed at the end of the top-level object at the latest */
+void Delete(void* block);
+
 /* Exports of the kernel base itself, for the cure procedures of every base. */
 u32 KernelEntryOffset(void);                  /* file offset of the current entry (its _Page_A) */
 int KernelSectorPlace(u16* cylSector, u8* head);  /* ZOR_PLACE_* of the sector entry in _Page_A */

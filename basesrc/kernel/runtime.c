@@ -1,7 +1,7 @@
-/* The runtime module of the kernel base: the memory and 64-bit arithmetic helpers that the compiler
-   may call from any base procedure. It is the first module of kernel.qbc, so every later module
-   links against these publics. Built with -fno-builtin -fno-tree-loop-distribute-patterns, or the
-   compiler would turn these loops back into calls to themselves. */
+/* The runtime module of the kernel base: the memory, string and 64-bit arithmetic helpers that the
+   compiler may call from any base procedure. It is the first module of kernel.qbc, so every later
+   module links against these publics. Built with -fno-builtin -fno-tree-loop-distribute-patterns, or
+   the compiler would turn these loops back into calls to themselves. */
 
 typedef __SIZE_TYPE__ size_t;
 typedef unsigned long long u64;
@@ -57,6 +57,12 @@ int memcmp(const void* a, const void* b, size_t n) {
   for (; n; --n, ++x, ++y)
     if (*x != *y) return *x < *y ? -1 : 1;
   return 0;
+}
+
+size_t strlen(const char* s) {
+  const char* p = s;
+  while (*p) ++p;
+  return (size_t)(p - s);
 }
 
 /* Unsigned 64-bit division by shift and subtract, with only the 64-bit operations i386 code does

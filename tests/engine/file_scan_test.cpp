@@ -401,8 +401,9 @@ TEST_F(FileScanTest, SpentBudgetIsAMailBomb) {
   EXPECT_EQ(next.RFlags, 0u);
 }
 
-// Archive entries are scanned from an open stream: no cure in place, deletion requests dropped unless
-// kept, no cure-failed event of their own; nesting deeper than 32 levels spends the budget.
+// Archive entries are scanned from an open stream: no cure in place (a cure or a dropped deletion marks the
+// entry for the archive's rebuild, a kept deletion deletes the archive, report only changes nothing), no
+// cure-failed event of their own; nesting deeper than 32 levels spends the budget.
 TEST_F(FileScanTest, NestedEntriesOfAnArchive) {
   AddDemoRecord();
   std::string path = dir.Write("inner.com", Infected());
@@ -416,7 +417,8 @@ TEST_F(FileScanTest, NestedEntriesOfAnArchive) {
   } cases[] = {
       {"disinfect becomes report only", 1, 0, ANSWER_DISINFECT, RF_INFECTED | RF_CURE_FAILED, 0},
       {"deletion dropped", 1, 0, ANSWER_DELETE, RF_INFECTED | RF_CURE_FAILED, 0},
-      {"deletion kept", 1, MODE_KEEP_DELETE, ANSWER_DELETE, RF_INFECTED | RF_CURE_FAILED | RF_DELETE, 0},
+      {"deletion kept", 1, MODE_KEEP_DELETE, ANSWER_DELETE, RF_INFECTED | RF_DELETE, 0},
+      {"report only marks nothing to cure", 1, 0, ANSWER_REPORT_ONLY, RF_INFECTED, 0},
   };
   for (const Case& c : cases) {
     CachedFile* h = CacheOpen(path.c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);

@@ -44,7 +44,7 @@ class SpecimenScan : public ::testing::Test {
     std::string dosSet;
     ASSERT_TRUE(HostToDos(set.c_str(), dosSet));
     ASSERT_EQ(LoadBases(dosSet.c_str()), 1);
-    ASSERT_EQ(TheEngine->bases.size(), 3u);
+    ASSERT_EQ(TheEngine->bases.size(), 4u);
     ASSERT_TRUE(loadErrors.empty()) << "first load error event 0x" << std::hex << loadErrors.front();
   }
   void TearDown() override {
