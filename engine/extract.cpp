@@ -221,7 +221,11 @@ bool RebuildArchive(ScanObject* o, const RecordHit& hit, CachedFile** archive) {
       SendEvent(EV_DISINFECTED, o);
       return true;
     case ARCHIVE_CURE_IMPOSSIBLE:
-      if (SendEvent(EV_CURE_IMPOSSIBLE, o) == ANSWER_DELETE) o->RFlags |= RF_DELETE_CHOSEN | RF_DELETE;
+      // A deletion takes the place of the cure: the archive goes at the closing step.
+      if (SendEvent(EV_CURE_IMPOSSIBLE, o) == ANSWER_DELETE) {
+        o->RFlags &= ~RF_CURE_FAILED;
+        o->RFlags |= RF_DELETE_CHOSEN | RF_DELETE;
+      }
       return false;
     default:
       o->RFlags |= RF_CURE_FAILED;
@@ -236,11 +240,23 @@ int Extract(Engine& e, ScanObject* o, uint32_t offset) {
   WorkArea* wa = TheWorkArea;
   CachedFile* archive = wa->Current_File;
   if (!archive || archive == CACHE_INVALID) return 0;
+  // The entries of a container at the deepest level would lie one level too deep: the chain is a bomb,
+  // and it ends here, before every further level would take another nested scan.
+  if (o->Archive_Level >= NESTING_LIMIT) {
+    TheMatch->mailBombBudget = -1;
+    TheMatch->stopFlag = 1;
+    return 0;
+  }
+  if (TheMatch->stopFlag) return 0;
   CacheSeek(archive, static_cast<int32_t>(offset), SEEK_FROM_BEGIN);
+  // _Header now holds the bytes at the offset; the tables of the last entry would check the old ones.
+  BuildPrefixTables(PREFIX_ALL);
   RecordHit hit = SearchContainerRecords(e, o, zorbase::kTypeArchive);
   if (!hit) return 0;
 
   o->RFlags &= ~RF_REPORTED;
+  // A file that the selection left out (a tar in smart mode) is scanned after all, as an archive.
+  o->RFlags &= ~RF_NOT_SCANNED;
   o->RFlags |= RF_ARCHIVE;
   const char* ownName = o->Virus_Name;
   o->Virus_Name = hit.name;

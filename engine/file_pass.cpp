@@ -221,6 +221,9 @@ void FinishFilePass(Engine& e, ScanObject* o, ObjectRun& run) {
     if (o->Archive_Level == 0) {
       o->Suspicion_Name = MAIL_BOMB_NAME;
       o->RFlags |= RF_SUSPICION;
+      // A bomb is told even when its entries had lines of their own (they always have, for an archive).
+      if (o->Packed_Level == 0) SendEvent(EV_SUSPICION, o);
+      return;
     }
   }
   bool found = false;

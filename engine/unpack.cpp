@@ -99,6 +99,8 @@ int Unpack(Engine& e, ScanObject* o, const RecordHit&) {
   CachedFile* container = wa->Current_File;
   if (!container || container == CACHE_INVALID) return 0;
   CacheSeek(container, 0, SEEK_FROM_BEGIN);
+  // An earlier nested scan may have left its own tables.
+  BuildPrefixTables(PREFIX_ALL);
   RecordHit hit = SearchContainerRecords(e, o, zorbase::kTypePacker);
   if (!hit) return 0;
 
