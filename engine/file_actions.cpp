@@ -83,8 +83,10 @@ PassStep FinishCure(ScanObject* o, ObjectRun& run, CureResult result, CureGuard*
   CachedFile* h = wa->Current_File;
   bool changed = h && h != CACHE_INVALID && (h->written || h->sizeChanged);
   bool stored = CloseObjectStream(run);
-  if (result == CureResult::Cured && !stored) {
-    wa->RFlags &= ~RF_DISINFECTED;  // the cured bytes did not all reach the disk
+  if (result == CureResult::Cured && (!stored || !changed)) {
+    // The cured bytes did not all reach the disk, or the cure answered "cured" without changing the file:
+    // it is still what it was, so it is still infected.
+    wa->RFlags &= ~RF_DISINFECTED;
     result = CureResult::Failed;
   }
   if (guard) {

@@ -112,6 +112,7 @@ PassStep CheckEntryFurther(Engine& e, ScanObject* o, ObjectRun& run, EntryLoop& 
   if (!loop.sectorsTried && !(wa->Sub_Type & SUB_TYPE_NO_SECTORS)) {
     loop.sectorsTried = true;
     if (SearchSectorRecords(e, o)) {
+      run.passFound = true;
       wa->RFlags |= RF_INFECTED;
       CollectFlags(o);
       SendEvent(EV_INFECTED, o);
@@ -155,6 +156,7 @@ PassStep ScanEntries(Engine& e, ScanObject* o, ObjectRun& run, EntryLoop& loop) 
 
     RecordHit hit = SearchFileRecords(e, o);
     if (hit) {
+      run.passFound = true;
       wa->RFlags |= RF_INFECTED;
       CollectFlags(o);
       SendEvent(EV_INFECTED, o);
@@ -168,7 +170,8 @@ PassStep ScanEntries(Engine& e, ScanObject* o, ObjectRun& run, EntryLoop& loop) 
     if (loop.firstPacker) wa->RFlags &= ~(RF_WARNING | RF_SUSPICION);
     CollectFlags(o);
     if (TheMatch->stopFlag) return PassStep::Continue;
-    if ((o->RFlags & RF_INFECTED) && !(o->Mode & MODE_EACH_ENTRY)) return PassStep::Continue;
+    // The finding of this pass, not of the pass before a cure: the rescan of a cured file is a whole pass.
+    if (run.passFound && !(o->Mode & MODE_EACH_ENTRY)) return PassStep::Continue;
     wa->RFlags = 0;
     if (index + 1 >= MAX_ENTRIES || !CallBaseProc(KernelSite("_GetNextEntry"), e.procs.GetNextEntry, 0)) return PassStep::Continue;
   }
@@ -214,7 +217,7 @@ void ContainerStep(Engine& e, ScanObject* o, ObjectRun& run) {
 // Step 13: nesting and mail-bomb rule, the redundant scan, and the warning and suspicion events.
 void FinishFilePass(Engine& e, ScanObject* o, ObjectRun& run) {
   CollectFlags(o);
-  if (o->RFlags & RF_INFECTED) return;
+  if (run.passFound) return;
   if (o->Packed_Level > NESTING_LIMIT || o->Archive_Level > NESTING_LIMIT) TheMatch->mailBombBudget = -1;
   if (TheMatch->mailBombBudget < 0) {
     TheMatch->stopFlag = 1;
@@ -251,6 +254,7 @@ void OfferMemoryProbe(Engine& e) {
 PassStep FilePass(Engine& e, ScanObject* o, ObjectRun& run, int pass) {
   WorkArea* wa = TheWorkArea;
   wa->Sub_Type = SUB_TYPE_UNSET;
+  run.passFound = false;
   uint32_t select = o->Mode & MODE_FILE_SELECT;
   if (o->Packed_Level == 0 && (o->Mode & MODE_EXCLUDE) && NameFilterMatch(o->Object_Name, wa->Name, e.excludeMasks)) {
     o->RFlags |= RF_NOT_SCANNED;
@@ -304,12 +308,12 @@ PassStep FilePass(Engine& e, ScanObject* o, ObjectRun& run, int pass) {
     EntryLoop loop;
     PassStep step = ScanEntries(e, o, run, loop);
     if (step != PassStep::Continue) return step;  // cured (scan again) or the pass was ended by the action
-    if (!(o->RFlags & RF_INFECTED) && !TheMatch->stopFlag) PackedStep(e, o, loop);
+    if (!run.passFound && !TheMatch->stopFlag) PackedStep(e, o, loop);
   } else {
     // Not chosen for scanning; it is still tried as a container below.
     o->RFlags |= RF_NOT_SCANNED;
   }
-  if (!(o->RFlags & RF_INFECTED) && !TheMatch->stopFlag) ContainerStep(e, o, run);
+  if (!run.passFound && !TheMatch->stopFlag) ContainerStep(e, o, run);
   FinishFilePass(e, o, run);
   CloseObjectStream(run);
   return PassStep::EndPass;

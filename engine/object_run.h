@@ -16,6 +16,7 @@ struct ObjectRun {
   bool knownGood = false;        // a known-good record matched in this object
   bool archOffsAsked = false;    // _GetArchOffs was asked in this object
   int32_t archiveOffset = 0;     // its answer (0 or -1: none)
+  bool passFound = false;        // a record matched in the current pass (a cured file's rescan starts afresh)
 };
 
 // How a pass over a file goes on after an entry's finding.

@@ -98,6 +98,15 @@ bool ArchiveRecordApplies(const char* name, uint32_t mode) {
   return (mode & MODE_ARCHIVES) || ((mode & MODE_SFX) && TheWorkArea->Sub_Type != SUB_TYPE_UNSET);
 }
 
+// The records of the index whose quick value matches the work area now, in stored order: all of them
+// (from the start) or only those after record `after`.
+void FileCandidatesAfter(const FileSearchIndex& ix, uint32_t after, bool fromStart, std::vector<uint32_t>& out) {
+  out.clear();
+  ix.Candidates(AreaBytes(), AREA_SIZE, out);
+  if (!fromStart) out.erase(std::remove_if(out.begin(), out.end(), [after](uint32_t id) { return id <= after; }), out.end());
+  if (ix.groups.size() > 1 || !ix.withoutCheck.empty()) std::sort(out.begin(), out.end());
+}
+
 }  // namespace
 
 const char* LoadedName(uint32_t nameField) {
@@ -163,13 +172,24 @@ RecordHit SearchFileRecords(Engine& e, ScanObject* o) {
     // Only records whose quick value matches can pass the first check; the index names them, and they
     // are tried in stored order, so the first find and the warnings are those of a walk over all records.
     const FileSearchIndex& ix = FileIndexOf(e, *b);
-    candidates.clear();
-    ix.Candidates(AreaBytes(), AREA_SIZE, candidates);
-    if (candidates.empty()) continue;
-    if (ix.groups.size() > 1 || !ix.withoutCheck.empty()) std::sort(candidates.begin(), candidates.end());
+    FileCandidatesAfter(ix, 0, true, candidates);
     const FileIndexEntry* index = b->FileIndex();
     const FileRecord* records = b->Record<FileRecord>(zorbase::kTypeFile, 0);
-    for (uint32_t i : candidates) {
+    size_t k = 0;
+    uint32_t last = 0;
+    bool ranCode = false;  // base code ran since the candidates were chosen
+    for (;;) {
+      // Base code may write into the work area that later records' checks read: the walk over all
+      // records would see the new bytes, so the later candidates are chosen again from them.
+      if (ranCode) {
+        BuildPrefixTables(TheMatch->prefixValid);  // the sums of the pages as they are now
+        FileCandidatesAfter(ix, last, false, candidates);
+        k = 0;
+        ranCode = false;
+      }
+      if (k >= candidates.size()) break;
+      uint32_t i = candidates[k++];
+      last = i;
       const FileIndexEntry& x = index[i];
       if (!(x.subTypeMask & wa->Sub_Type)) continue;
       const FileRecord& r = records[i];
@@ -181,6 +201,7 @@ RecordHit SearchFileRecords(Engine& e, ScanObject* o) {
       TheMatch->currentBase = b;
       if (r.procedure != zorbase::kNoProcedure) {
         int answer = CallRecordProcedure(*b, zorbase::kTypeFile, r.procedure, 0);
+        ranCode = answer != PROCEDURE_MISSING;
         if (answer == PROC_FOUND) {
           o->Virus_Name = LoadedName(r.name);
           return Hit(b, &r, r.name);
@@ -193,9 +214,11 @@ RecordHit SearchFileRecords(Engine& e, ScanObject* o) {
         return Hit(b, &r, r.name);
       }
       if (x.length1 < WARNING_MIN_LENGTH || wa->Sub_Type == SUB_TYPE_NOT_PROGRAM) continue;
-      if (r.offset2 == CALL_CHECK_OFFSET && AreaWord(CALL_CHECK_OFFSET) == NEAR_CALL_WORD &&
-          CallBaseProc(KernelSite("_IsProgram"), e.procs.IsProgram, 0, wa, static_cast<const char*>(wa->Ext)) == 0)
-        continue;
+      if (r.offset2 == CALL_CHECK_OFFSET && AreaWord(CALL_CHECK_OFFSET) == NEAR_CALL_WORD) {
+        ranCode = true;
+        if (CallBaseProc(KernelSite("_IsProgram"), e.procs.IsProgram, 0, wa, static_cast<const char*>(wa->Ext)) == 0)
+          continue;
+      }
       RaiseWarning(o, x.length1, LoadedName(r.name));
     }
   }

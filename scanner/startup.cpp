@@ -6,6 +6,7 @@
 #include "platform/dos_paths.h"
 #include "platform/file_access.h"
 #include "platform/file_options.h"
+#include "platform/guarded_call.h"
 #include "platform/startup.h"
 #include "scanner/command_line.h"
 #include "scanner/console_output.h"
@@ -51,6 +52,9 @@ void ReadIni(const std::string& profileName) {
   std::memset(gProgramIni.ProfileName, 0, sizeof gProgramIni.ProfileName);
   std::strncpy(gProgramIni.ProfileName, profileName.c_str(), sizeof gProgramIni.ProfileName - 1);
   const int result = ReadProgramIni(PROGRAM_INI_NAME);
+  // A budget beyond a day is no budget a person waits for; it also keeps the milliseconds in range.
+  const int32_t seconds = gProgramIni.BaseCallSeconds > 86400 ? 86400 : gProgramIni.BaseCallSeconds;
+  SetGuardBudget(static_cast<uint32_t>(seconds) * 1000u);
   if (result == READ_OK) gRun.StartupStatus |= IniLoaded;
   if (result == READ_NOT_FOUND) gRun.StartupStatus |= IniNotFound;
   gProfileName = profileName.empty() ? std::string(gProgramIni.ProfileName) : profileName;

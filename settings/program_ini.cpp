@@ -71,6 +71,7 @@ int ReadProgramIni(const char* fileName) {
   SetBuffer(gProgramIni.LocFile, "QEB_LOC.DLL");
   SetBuffer(gProgramIni.SetFile, "QEB.SET");
   gProgramIni.BasePath = ".";
+  gProgramIni.BaseCallSeconds = 5;
 
   std::string path = ResolveConfigPath(fileName ? fileName : "", ".ini");
   IniText text;
@@ -102,6 +103,10 @@ int ReadProgramIni(const char* fileName) {
           return READ_NO_MEMORY;
         }
         MakeBasePathAbsolute(iniFolder);
+        continue;
+      }
+      if (ReadNumber("BaseCallSeconds", line, &gProgramIni.BaseCallSeconds)) {
+        if (gProgramIni.BaseCallSeconds < 0) gProgramIni.BaseCallSeconds = 0;  // "No": no limit
         continue;
       }
       ReadYesNo("SearchInSubDir", line, &gProgramIni.SearchInSubDir);

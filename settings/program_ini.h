@@ -13,6 +13,9 @@ struct ProgramIni {
   char SetFile[80] = {0};       // set file of the bases
   std::string BasePath;         // folder of the set file and bases; made absolute against the INI folder
   uint8_t SearchInSubDir = 0;   // stored only
+  // [Configuration] BaseCallSeconds: how long one call into base code may run before it is stopped and
+  // its module switched off (0: no limit). Default 5.
+  int32_t BaseCallSeconds = 5;
 };
 
 extern ProgramIni gProgramIni;

@@ -157,6 +157,8 @@ TEST_F(FileScanTest, CureThatChangesNothingEnds) {
   TheEngine->procs.CureStdFile = [](uint8_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) { return 3; };
   ScanObject o = Scan(dir.Write("stubborn.com", Infected()), FILE_SELECT_ALL | MODE_ACTION_DISINFECT);
   EXPECT_TRUE(o.RFlags & RF_CURE_FAILED);
+  EXPECT_FALSE(o.RFlags & RF_DISINFECTED);
+  EXPECT_EQ(log.Count(EV_DISINFECTED), 0);  // "cured" without a change is a failed cure, found at once
   EXPECT_EQ(log.Count(EV_OBJECT_DONE), 1);
 }
 

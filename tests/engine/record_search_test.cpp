@@ -397,6 +397,26 @@ TEST_F(RecordSearchTest, StoredOrderAcrossCheckOffsets) {
   EXPECT_STREQ(object.Virus_Name, "Find.Byte");
 }
 
+// A procedure that writes into the work area changes what later records see: the indexed search must find
+// what the walk over every record in stored order finds (a mark the procedure wrote, not one it erased).
+TEST_F(RecordSearchTest, LaterRecordsSeeWhatAnEarlierProcedureWrote) {
+  Put(0x400, "OLD-PAGE-A-MARK!");
+  Put(0x800, "OLD-PAGE-B-MARK!");
+  uint16_t rewrite = base->Module(zorbase::kTypeFile, [] {
+    std::memcpy(TheWorkArea->Page_A, "NEW-PAGE-A-MARK!", 16);
+    std::memcpy(TheWorkArea->Page_B, "ERASED----------", 16);
+    return 0;
+  });
+  FileRecord& first = base->File("Rewrites", 0x400, "OLD-PAGE-A-MARK!", 0, "");
+  first.procedure = rewrite;
+  base->File("Erased.PageB", 0x800, "OLD-PAGE-B-MARK!", 0x400, "NEW-PAGE-A-MARK!");
+  base->File("Erased.PageA", 0x400, "OLD-PAGE-A-MARK!", 0x800, "OLD-PAGE-B-MARK!");
+  base->File("Written.PageA", 0x400, "NEW-PAGE-A-MARK!", 0x800, "ERASED----------");
+  base->Commit();
+  EXPECT_TRUE(SearchFileRecords(*TheEngine, &object));
+  EXPECT_STREQ(object.Virus_Name, "Written.PageA");
+}
+
 // A base whose record count outruns its buffers is searched only as far as its records go.
 TEST_F(RecordSearchTest, DamagedCountsStayInsideTheRecords) {
   std::string sig = "COUNTED!";
