@@ -160,8 +160,9 @@ TEST_F(CancelRun, CtrlCTermAndHangUpEndTheWalkWithCodeOneAndTheFinalResults) {
     fs::remove(folder_ / "scan.rep");
     const pid_t pid = Start({"/Y", "/*", "/O", "/WT=C:\\scan.rep", "C:\\big"});
     ASSERT_GT(pid, 0);
-    // Interrupt once the walk is under way (the report lists objects).
-    for (int i = 0; i < 2000 && Read("scan.rep").find("\tok.") == std::string::npos; ++i) {
+    // Interrupt once the walk is under way: the first file is in the report (the memory line that comes
+    // before it is no sign of the walk, and a signal that early found nothing yet).
+    for (int i = 0; i < 2000 && Read("scan.rep").find("\\big\\a.com\t") == std::string::npos; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_EQ(kill(pid, sig), 0);
