@@ -100,5 +100,7 @@ bool SymbolName(const CoffModule& module, const coff::Symbol& symbol, char out[k
 }
 
 const coff::Relocation* SectionRelocations(const CoffModule& module, int sectionIndex) {
+  // Without relocations the pointer field means nothing and may lie anywhere: form no address from it.
+  if (module.sections[sectionIndex].NumberOfRelocations == 0) return nullptr;
   return reinterpret_cast<const coff::Relocation*>(module.image + module.sections[sectionIndex].PointerToRelocations);
 }

@@ -88,6 +88,9 @@ class Linker {
     const coff::Symbol& sym = coff_.symbols[index];
     if (sym.SectionNumber == 0) {
       bool common = !(sym.Type & coff::kTypeFunction) && sym.Value != 0;
+      // A common block is storage like a section's, and as large at most: a hostile module must not
+      // make the engine take gigabytes.
+      if (common && sym.Value > kMaxSectionSize) return Fault(EV_SYMBOL_ERROR, name);
       uint32_t value = common ? host_.AddPublic(name, 0, &module_, sym.Value) : host_.FindPublic(name);
       values_[index] = value;
       if (value == 0) return Fault(EV_SYMBOL_ERROR, name);

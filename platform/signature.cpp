@@ -243,7 +243,7 @@ struct BufferReader {
 int ReadFromBuffer(void* context, uint8_t* buffer, uint32_t length, uint32_t* got) {
   auto* r = static_cast<BufferReader*>(context);
   size_t n = r->size - r->pos < length ? r->size - r->pos : length;
-  std::memcpy(buffer, r->data + r->pos, n);
+  if (n != 0) std::memcpy(buffer, r->data + r->pos, n);  // an empty buffer may have no address
   r->pos += n;
   *got = static_cast<uint32_t>(n);
   return 1;
