@@ -1,0 +1,159 @@
+// The catalogue and its tool: the English export reads back to the built-in texts, every call site
+// passes the catalogue's text with its name, the shipped German translation is complete and keeps
+// every conversion, and zorloc refuses what a message file or a library cannot hold.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "settings/localised_text.h"
+#include "settings/message_catalogue.h"
+#include "tools/localisation/catalogue_file.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::map<std::string, const CatalogueEntry*> ByName() {
+  size_t count = 0;
+  const CatalogueEntry* entries = MessageCatalogue(&count);
+  std::map<std::string, const CatalogueEntry*> names;
+  for (size_t i = 0; i < count; ++i) names[entries[i].name] = &entries[i];
+  return names;
+}
+
+// The character a C escape letter stands for (the ones the sources use).
+char Unescaped(char letter) {
+  switch (letter) {
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    default: return letter;
+  }
+}
+
+TEST(MessageCatalogue, NamesAndNumbersAreUnique) {
+  size_t count = 0;
+  const CatalogueEntry* entries = MessageCatalogue(&count);
+  ASSERT_GT(count, 100u);
+  std::set<std::string> names;
+  std::set<std::pair<int, unsigned>> numbers;  // one number a program
+  for (size_t i = 0; i < count; ++i) {
+    EXPECT_TRUE(names.insert(entries[i].name).second) << entries[i].name;
+    const int program = entries[i].kind == MESSAGE_SCANNER ? 0 : 1;
+    EXPECT_TRUE(numbers.insert({program, entries[i].number}).second) << entries[i].name;
+  }
+}
+
+TEST(MessageCatalogue, EnglishExportReadsBackToTheBuiltInTexts) {
+  std::vector<CatalogueLine> lines;
+  ASSERT_EQ(ReadCatalogue(ExportEnglishCatalogue(), &lines), "");
+  size_t count = 0;
+  const CatalogueEntry* entries = MessageCatalogue(&count);
+  ASSERT_EQ(lines.size(), count);
+  for (size_t i = 0; i < count; ++i) {
+    EXPECT_EQ(lines[i].number, entries[i].number);
+    std::vector<uint32_t> characters;
+    ASSERT_EQ(DecodeText(lines[i].text, &characters), "") << entries[i].name;
+    EXPECT_EQ(std::string(characters.begin(), characters.end()), entries[i].text) << entries[i].name;
+  }
+}
+
+// A call that names a message passes the catalogue's built-in text, so the English catalogue a
+// translator gets is what the programs show.
+TEST(MessageCatalogue, CallSitesPassTheCatalogueText) {
+  const auto names = ByName();
+  const std::regex use(R"re((kMsg\w+)\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re");
+  const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
+  int checked = 0;
+  for (const char* folder : {"scanner", "shell"}) {
+    const fs::path dir = fs::path(ZOR_SOURCE_DIR) / folder;
+    if (!fs::exists(dir)) continue;
+    for (const auto& file : fs::directory_iterator(dir)) {
+      const std::string source = ReadAll(file.path());
+      for (std::sregex_iterator m(source.begin(), source.end(), use), end; m != end; ++m) {
+        std::string text;
+        const std::string literals = (*m)[2];
+        for (std::sregex_iterator l(literals.begin(), literals.end(), literal); l != end; ++l) {
+          const std::string piece = (*l)[1];
+          for (size_t i = 0; i < piece.size(); ++i) text += piece[i] == '\\' ? Unescaped(piece[++i]) : piece[i];
+        }
+        const auto found = names.find((*m)[1]);
+        ASSERT_NE(found, names.end()) << (*m)[1] << " in " << file.path();
+        EXPECT_EQ(text, found->second->text) << (*m)[1] << " in " << file.path();
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 100);
+}
+
+// Every message has its German text, and each keeps the built-in text's conversions: a text that
+// did not would never be shown.
+TEST(GermanTranslation, IsCompleteAndKeepsEveryConversion) {
+  std::vector<CatalogueLine> lines;
+  ASSERT_EQ(ReadCatalogue(ReadAll(fs::path(ZOR_SOURCE_DIR) / "translations" / "german.txt"), &lines), "");
+  std::map<uint32_t, std::string> german;
+  for (const CatalogueLine& line : lines) german[line.number] = line.text;
+  size_t count = 0;
+  const CatalogueEntry* entries = MessageCatalogue(&count);
+  for (size_t i = 0; i < count; ++i) {
+    const auto found = german.find(entries[i].number);
+    if (found == german.end()) {
+      ADD_FAILURE() << entries[i].name << " has no German text";
+      continue;
+    }
+    std::vector<uint32_t> characters;
+    ASSERT_EQ(DecodeText(found->second, &characters), "");
+    EXPECT_TRUE(SameConversions(found->second.c_str(), entries[i].text)) << entries[i].name << ": " << found->second;
+    std::string codePage;
+    EXPECT_EQ(MessageFileText(found->second, &codePage), "") << entries[i].name;
+  }
+  EXPECT_EQ(german.size(), count) << "texts without a message of the catalogue";
+}
+
+TEST(Zorloc, RefusesWhatTheFormatsCannotHold) {
+  const fs::path dir = fs::temp_directory_path() / ("zorloc_test_" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const struct {
+    const char* catalogue;
+    const char* command;
+    bool ok;
+  } cases[] = {
+      {"1\tPr\xC3\xBC" "fung\n", "dlk", true},
+      {"1\tPr\xC3\xBC" "fung\n", "rc", true},
+      {"1\t\xE2\x82\xAC 5\n", "dlk", false},        // the euro sign is not in code page 850
+      {"1\t\xE2\x95\x90\n", "rc", false},           // a box line is, but not in a library's 0..255
+      {"1\tSave & quit\n", "rc", false},            // "&" marks a hot letter in a library
+      {"1\ta\\qb\n", "dlk", false},                 // an unknown escape
+      {"1\tone\n1\tagain\n", "dlk", false},         // a number given twice
+      {"70000\ttoo large\n", "dlk", false},
+      {"1\t\xC3\n", "dlk", false},                  // not UTF-8
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const fs::path in = dir / ("c" + std::to_string(n) + ".txt"), out = dir / ("c" + std::to_string(n++) + ".out");
+    std::ofstream(in, std::ios::binary) << c.catalogue;
+    const std::string command = std::string(ZORLOC_PATH) + " " + c.command + " " + in.string() + " " + out.string() +
+                                " 2>/dev/null";
+    EXPECT_EQ(std::system(command.c_str()) == 0, c.ok) << c.catalogue << " " << c.command;
+  }
+  fs::remove_all(dir);
+}
+
+}  // namespace
