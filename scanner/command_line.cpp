@@ -9,6 +9,7 @@
 #include "platform/dos_paths.h"
 #include "platform/startup.h"
 #include "settings/localised_text.h"
+#include "settings/message_catalogue.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ void Refuse(CollectedArguments& out, unsigned number, const char* text, const st
 }
 
 void RefuseTooLong(CollectedArguments& out, const std::string& argument) {
-  Refuse(out, 0x9100, "Argument too long: %s", argument);
+  Refuse(out, kMsgArgumentTooLong, "Argument too long: %s", argument);
 }
 
 // Adds piece to text when the result stays within limit; otherwise the run is refused.
@@ -34,7 +35,7 @@ void AppendOrRefuse(std::string& text, const std::string& piece, size_t limit, C
 bool HostPathToDos(const std::string& host, const std::string& argument, CollectedArguments& out,
                    std::string& dos) {
   if (HostToDos(host.c_str(), dos)) return true;
-  Refuse(out, 0x9101, "Path is on no drive: %s", argument);
+  Refuse(out, kMsgPathOnNoDrive, "Path is on no drive: %s", argument);
   return false;
 }
 
@@ -48,7 +49,7 @@ void CollectPath(const std::string& path, CollectedArguments& out, const std::st
   if (path.size() > PATH_ARGUMENT_LIMIT) return RefuseTooLong(out, argument);
   // Off every drive "." would name another folder than the one the user stands in.
   if (NeedsCurrentFolder(path) && !HostFolderOnDrive())
-    return Refuse(out, 0x9102, "The current folder is on no drive: %s", HostStartFolder());
+    return Refuse(out, kMsgStartFolderOnNoDrive, "The current folder is on no drive: %s", HostStartFolder());
   AppendOrRefuse(out.pathText, path + ";", PATH_TEXT_LIMIT, out, argument);
 }
 

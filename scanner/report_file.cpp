@@ -48,7 +48,7 @@ void MarkFailed() {
 // Returns false when the wait was cancelled.
 bool LockReport(FileHandle* handle) {
   if (FileLockExclusive(handle, 0) != 0) return true;  // held, or a file that cannot be locked
-  ConsoleText(Format(LocText(0x9121, "Waiting for another run to finish the report %s\n"), gReportShown.c_str()).c_str());
+  ConsoleText(Format(LocText(kMsgReportWaiting, "Waiting for another run to finish the report %s\n"), gReportShown.c_str()).c_str());
   while (gRun.ScanActive) {
     if (FileLockExclusive(handle, 250) != 0) return true;
   }
@@ -131,7 +131,7 @@ void OpenReport() {
 int ReportFailed() { return gReportFailed ? 1 : 0; }
 
 void ReportFailureLine() {
-  PrintOut("\n%s\n", Format(LocText(0x9120, "Can't write the report file %s"), gReportShown.c_str()).c_str());
+  PrintOut("\n%s\n", Format(LocText(kMsgReportNotWritable, "Can't write the report file %s"), gReportShown.c_str()).c_str());
 }
 
 bool IsReportFile(const std::string& path) {

@@ -6,18 +6,19 @@
 #include "scanner/report_file.h"
 #include "scanner/statistics.h"
 #include "settings/localised_text.h"
+#include "settings/message_catalogue.h"
 #include "settings/settings.h"
 
 const char* UnscannedText(PathProblem problem) {
   switch (problem) {
-    case PathProblem::NotFound: return LocText(0x9110, "not found.");
-    case PathProblem::AccessDenied: return LocText(0x9111, "access denied.");
-    case PathProblem::TooLong: return LocText(0x9112, "path too long.");
-    case PathProblem::NotAFile: return LocText(0x9113, "not a file.");
+    case PathProblem::NotFound: return LocText(kMsgNotFound, "not found.");
+    case PathProblem::AccessDenied: return LocText(kMsgAccessDenied, "access denied.");
+    case PathProblem::TooLong: return LocText(kMsgPathTooLong, "path too long.");
+    case PathProblem::NotAFile: return LocText(kMsgNotAFile, "not a file.");
     case PathProblem::None:
     case PathProblem::Other: break;
   }
-  return LocText(0x9114, "I/O error (can't open file).");
+  return LocText(kMsgCantOpenObject, "I/O error (can't open file).");
 }
 
 void ReportUnscanned(const std::string& name, PathProblem problem) {

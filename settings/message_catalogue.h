@@ -16,6 +16,9 @@
   M(kMsgProfileNotFound, 0x9463, "Profile isn't found.") \
   M(kMsgSelfDamaged, 0x9436, "ZorDos32.exe has been damaged or infected by unknown virus!") \
   M(kMsgCancelScan, 0x932C, "Cancel scan process?") \
+  M(kMsgArgumentTooLong, 0x9100, "Argument too long: %s") \
+  M(kMsgPathOnNoDrive, 0x9101, "Path is on no drive: %s") \
+  M(kMsgStartFolderOnNoDrive, 0x9102, "The current folder is on no drive: %s") \
   M(kMsgScanCompleted, 0x932A, "Scan process completed.\n") \
   M(kMsgScanIncomplete, 0x932B, "Scan process incompleted.\n") \
   /* Console and prompts */ \
@@ -76,6 +79,12 @@
   M(kMsgIoError, 0x9332, "I/O error.") \
   M(kMsgPasswordProtected, 0x93AF, "password protected.") \
   M(kMsgOk, 0x9335, "ok.") \
+  /* Objects that could not be scanned */ \
+  M(kMsgNotFound, 0x9110, "not found.") \
+  M(kMsgAccessDenied, 0x9111, "access denied.") \
+  M(kMsgPathTooLong, 0x9112, "path too long.") \
+  M(kMsgNotAFile, 0x9113, "not a file.") \
+  M(kMsgCantOpenObject, 0x9114, "I/O error (can't open file).") \
   /* Engine events: base loading and linking */ \
   M(kMsgCantOpenFile, 0x933E, "Can't open file: %s") \
   M(kMsgWrongSetFile, 0x933F, "Wrong set file: %s") \
@@ -130,6 +139,8 @@
   M(kMsgLastUpdate, 0x9410, "Last update: %02d.%02d.%04d, %d records.") \
   M(kMsgReportCurrentObject, 0x943A, "Current object: ") \
   M(kMsgReportResults, 0x943B, "\r\nResult for all objects:\r\n") \
+  M(kMsgReportNotWritable, 0x9120, "Can't write the report file %s") \
+  M(kMsgReportWaiting, 0x9121, "Waiting for another run to finish the report %s\n") \
   /* Base loading */ \
   M(kMsgInsertBaseDisk, 0x9438, "\nInsert disk with Antiviral bases and press <Enter>\n") \
   M(kMsgBasesNotFound, 0x9439, "\nAntiviral bases not found. Press any key to exit\n") \

@@ -47,7 +47,7 @@ TEST_P(LocalisedRun, ConsoleAndReportAreGerman) {
 TEST_P(LocalisedRun, PromptsTakeTheTranslationsLetters) {
   PtySession session;
   ASSERT_TRUE(session.Start(ProgramArgv({"/I1", "C:\\t"})));
-  ASSERT_TRUE(session.WaitFor("(OK/")) << session.Output();
+  ASSERT_TRUE(session.WaitFor("Stopp)")) << session.Output();
   EXPECT_NE(session.Output().find("Infiziert mit Virus:"), std::string::npos) << session.Output();
   EXPECT_NE(session.Output().find("nur Melden (OK/desInfizieren/L\xC3\xB6schen/Abbrechen/Stopp)"), std::string::npos)
       << session.Output();

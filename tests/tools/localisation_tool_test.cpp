@@ -103,6 +103,27 @@ TEST(MessageCatalogue, CallSitesPassTheCatalogueText) {
   EXPECT_GT(checked, 100);
 }
 
+// Calls name their messages: a message number written as a number in a program's sources is one
+// the catalogue (and so every translator) would not see.
+TEST(MessageCatalogue, NoCallPassesARawMessageNumber) {
+  std::set<unsigned> numbers;
+  size_t count = 0;
+  const CatalogueEntry* entries = MessageCatalogue(&count);
+  for (size_t i = 0; i < count; ++i) numbers.insert(entries[i].number);
+  const std::regex raw(R"re((?:LocText|MenuText)\(\s*(?:0x[0-9A-Fa-f]+|[0-9]+)\s*,|\b0x(9[0-4][0-9A-Fa-f]{2})\b)re");
+  for (const char* folder : {"scanner", "shell"}) {
+    const fs::path dir = fs::path(ZOR_SOURCE_DIR) / folder;
+    if (!fs::exists(dir)) continue;
+    for (const auto& file : fs::directory_iterator(dir)) {
+      const std::string source = ReadAll(file.path());
+      for (std::sregex_iterator m(source.begin(), source.end(), raw), end; m != end; ++m) {
+        if ((*m)[1].matched && !numbers.count(std::stoul((*m)[1].str(), nullptr, 16))) continue;
+        ADD_FAILURE() << file.path() << ": " << m->str();
+      }
+    }
+  }
+}
+
 // Every message has its German text, and each keeps the built-in text's conversions: a text that
 // did not would never be shown.
 TEST(GermanTranslation, IsCompleteAndKeepsEveryConversion) {
