@@ -42,11 +42,26 @@ bool IsVerifyCantOpen(int answer) {
 
 // Opens a file for reading, asking for the disk with askCode while it cannot be opened.
 // Returns: the handle, or CACHE_INVALID when the front end gave up.
-CachedFile* OpenWithRetry(const char* path, int askCode) {
-  for (;;) {
-    CachedFile* h = CacheOpen(path, ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+CachedFile* OpenWithRetry(std::string& path, int askCode) {
+  for (bool asked = false;; asked = true) {
+    CachedFile* h = CacheOpen(path.c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
     if (h != CACHE_INVALID) return h;
-    if (SendEvent(askCode, const_cast<char*>(path)) == 0) return CACHE_INVALID;
+    if (asked) {
+      // The dialogue made the folder the user named current: the file is looked for there, and from
+      // then on named by its place there (a full path would only fail again, and ask for ever).
+      const size_t cut = path.find_last_of("\\/:");
+      const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+      char full[SET_PATH_SIZE] = {};
+      const uint32_t n = FullPathName(name.c_str(), SET_PATH_SIZE, full, nullptr);
+      if (n != 0 && n < SET_PATH_SIZE) {
+        h = CacheOpen(full, ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+        if (h != CACHE_INVALID) {
+          path = full;
+          return h;
+        }
+      }
+    }
+    if (SendEvent(askCode, const_cast<char*>(path.c_str())) == 0) return CACHE_INVALID;
   }
 }
 
@@ -102,11 +117,11 @@ void TakeKernelProcedures(Engine& e) {
 }
 
 // Loads the bases named by the set file; stops when the front end says a corrupted base ends the load.
-void LoadListedBases(Engine& e, const std::vector<std::string>& paths) {
+void LoadListedBases(Engine& e, std::vector<std::string>& paths) {
   size_t lookAhead = 0;  // bases before this index have been sized for the running total
   for (size_t i = 0; i < paths.size(); ++i) {
+    CachedFile* h = OpenWithRetry(paths[i], EV_ASK_BASE_DISK);
     const char* path = paths[i].c_str();
-    CachedFile* h = OpenWithRetry(path, EV_ASK_BASE_DISK);
     if (h != CACHE_INVALID) CacheClose(h);
     if (i >= lookAhead) {
       for (lookAhead = i + 1; lookAhead < paths.size(); ++lookAhead) {
@@ -196,7 +211,14 @@ int LoadBases(const char* setPath) {
   std::string prefix = namePart ? std::string(full, static_cast<size_t>(namePart - full)) : std::string();
 
   SendEvent(EV_YIELD, nullptr);
-  CachedFile* set = OpenWithRetry(full, EV_ASK_SET_DISK);
+  std::string setFound = full;
+  CachedFile* set = OpenWithRetry(setFound, EV_ASK_SET_DISK);
+  if (setFound != full) {
+    // Found on the diskette: its bases are looked for beside it there.
+    std::strncpy(full, setFound.c_str(), SET_PATH_SIZE - 1);
+    const size_t cut = setFound.find_last_of("\\/:");
+    prefix = cut == std::string::npos ? std::string() : setFound.substr(0, cut + 1);
+  }
   std::vector<std::string> paths;
   int verdict = SendEvent(EV_VERIFY_FILE, full);
   bool loadAny = true;

@@ -90,6 +90,8 @@ int DosKeyWaiting() {
   return Fetch() ? 1 : 0;
 }
 
+int DosKeysFromTerminal() { return TerminalCurrent().inputIsTerminal ? 1 : 0; }
+
 int DosReadKey() {
   // Whatever the user is asked must be on the screen before the wait.
   ConsoleFlush();

@@ -16,5 +16,8 @@ int DosReadKey();
 // Nonzero once the input has ended and every byte read from it has been handed out as a key:
 // from then on every key read answers Esc, and a loop waiting for one particular key must stop.
 int DosKeyInputEnded();
+// Nonzero when the keys come from a terminal (a person at the keyboard), 0 for a pipe or a file, whose
+// bytes are answers to the program's questions.
+int DosKeysFromTerminal();
 // Forgets a key looked at by DosKeyWaiting and the end of the input (tests, after new sinks).
 void KeyboardReset();

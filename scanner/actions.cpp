@@ -374,6 +374,25 @@ int OnCureImpossible(ScanObject* object) {
   return 1;
 }
 
+namespace {
+
+// The name in the current folder a copy takes: the file's own name, or when that is taken (a file of
+// the user's, the package's QEB.SET, the copy of a same-named file from another folder) the first free
+// "NAME(n).EXT".
+std::string FreeCopyName(const std::string& name) {
+  if (!FileExists(name.c_str()) && !FolderExists(name.c_str())) return name;
+  const size_t dot = name.rfind('.');
+  const std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  const std::string ext = dot == std::string::npos || dot == 0 ? std::string() : name.substr(dot);
+  for (int n = 1; n < 10000; ++n) {
+    std::string candidate = stem + "(" + std::to_string(n) + ")" + ext;
+    if (!FileExists(candidate.c_str()) && !FolderExists(candidate.c_str())) return candidate;
+  }
+  return name;  // every variant taken: the copy is refused, never written over a file
+}
+
+}  // namespace
+
 int CopyObject(const char* objectName, const std::string& folder, int archiveLevel) {
   // Once the user has turned copies off, no more questions about folders either.
   if (objectName == nullptr || !*objectName || !gActions.CopyEnabled) return 1;
@@ -384,7 +403,7 @@ int CopyObject(const char* objectName, const std::string& folder, int archiveLev
   if (gActions.CopyEnabled) {
     std::string target = FileNamePart(source);
     // Sectors and memory have no file to open; CopyFile skips them.
-    if (!target.empty()) CopyFile(source.c_str(), target.c_str());
+    if (!target.empty()) CopyFile(source.c_str(), FreeCopyName(target).c_str());
   }
   RestorePlace(saved);
   return 1;

@@ -66,7 +66,8 @@ int CopyFile(const char* source, const char* destination) {
     FileClose(in);
     return COPY_NO_DESTINATION;
   }
-  FileHandle* out = FileCreate(destination, ACCESS_WRITE, 0, nullptr, CREATE_ALWAYS_FILE, 0, nullptr);
+  // Created new: a copy never replaces a file (the caller picks a free name).
+  FileHandle* out = FileCreate(destination, ACCESS_WRITE, 0, nullptr, CREATE_NEW_FILE, 0, nullptr);
   if (out == INVALID_FILE_HANDLE) {
     FileClose(in);
     return COPY_NO_DESTINATION;

@@ -16,7 +16,8 @@ constexpr uint32_t COPY_BUFFER_MAX = 60000;
 // The buffer size tried first for a file of size bytes (10,000 ... 60,000).
 uint32_t CopyBufferSizeFor(uint32_t size);
 
-// Copies source (DOS path, opened for reading) to destination (created, or replaced when it exists).
+// Copies source (DOS path, opened for reading) to destination, which is created and must not exist:
+// a copy never replaces a file.
 // The buffer starts at CopyBufferSizeFor(size) and steps back 10,000 bytes while an allocation fails.
 // Returns: COPY_DONE, COPY_NO_SOURCE, COPY_NO_DESTINATION (also when both names are one file, which
 // creating the destination would empty), COPY_INCOMPLETE.

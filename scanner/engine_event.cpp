@@ -83,8 +83,9 @@ uint32_t ShowBits() { return gSettings.ShowMask; }
 
 // Esc on any call offers to cancel; other keys are read and dropped so that a stale key cannot
 // answer a later question. With NoAbort the key is read and ignored.
+// Piped input holds answers to the questions to come: the poll never takes them.
 void PollForCancel(const char* lineEnd) {
-  if (!KeyWaiting()) return;
+  if (!DosKeysFromTerminal() || !KeyWaiting()) return;
   int key = ReadKey();
   if (key == kKeyEsc && !gRun.options.NoAbort && gRun.ScanActive == 1) AskCancelScan(lineEnd);
 }

@@ -78,7 +78,9 @@ TEST_F(CopyTest, ArchiveEntryCopiesItsTopLevelFile) {
   EXPECT_EQ(CopyObject("C:\\WORK\\ARC.ZIP/DIR/INNER.COM", "C:\\ZOR\\Infected", 1), 1);
   EXPECT_EQ(CopyObject("C:\\WORK\\ARC.ZIP/DEEPER.ZIP/X.COM", "C:\\ZOR\\Infected", 2), 1);
   EXPECT_EQ(ReadFile("C:\\ZOR\\Infected\\ARC.ZIP"), "the whole archive");
-  EXPECT_EQ(FilesIn("C:\\ZOR\\Infected"), 1u);
+  // The second copy never replaces the first: it takes a free variant of the name.
+  EXPECT_EQ(ReadFile("C:\\ZOR\\Infected\\ARC(1).ZIP"), "the whole archive");
+  EXPECT_EQ(FilesIn("C:\\ZOR\\Infected"), 2u);
 }
 
 // A file named relative to the scan's current folder (a list file line) is copied from there, not
@@ -88,18 +90,21 @@ TEST_F(CopyTest, RelativeFileNameIsTakenFromTheScansFolder) {
     const char* name;
     const char* object;
     const char* before;  // what the copy folder holds under A.COM first, null: nothing
+    const char* copy;    // where the copy goes
   } cases[] = {
-      {"plain name", "A.COM", nullptr},
-      {"plain name over an older copy", "A.COM", "older copy"},
-      {"name with a folder", "..\\WORK\\A.COM", nullptr},
+      {"plain name", "A.COM", nullptr, "C:\\ZOR\\Infected\\A.COM"},
+      {"plain name beside an older copy", "A.COM", "older copy", "C:\\ZOR\\Infected\\A(1).COM"},
+      {"name with a folder", "..\\WORK\\A.COM", nullptr, "C:\\ZOR\\Infected\\A.COM"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove(Host("C:\\ZOR\\Infected\\A.COM"));
+    std::filesystem::remove(Host("C:\\ZOR\\Infected\\A(1).COM"));
     if (c.before != nullptr) WriteFile("C:\\ZOR\\Infected\\A.COM", c.before);
     gTopLevelPathLength = static_cast<uint32_t>(std::strlen(c.object));
     EXPECT_EQ(CopyObject(c.object, "C:\\ZOR\\Infected", 0), 1);
-    EXPECT_EQ(ReadFile("C:\\ZOR\\Infected\\A.COM"), "content of a");
+    EXPECT_EQ(ReadFile(c.copy), "content of a");
+    if (c.before != nullptr) EXPECT_EQ(ReadFile("C:\\ZOR\\Infected\\A.COM"), c.before);
     EXPECT_EQ(CurrentPlace(), "C:\\WORK");
   }
 }
@@ -264,7 +269,6 @@ TEST_F(CopyTest, BufferStepsBackWhileMemoryIsShort) {
 
 TEST_F(CopyTest, NoBufferLeavesNoCutOffCopy) {
   WriteFile("C:\\WORK\\MID.EXE", Pattern(45000));
-  WriteFile("C:\\ZOR\\MID.EXE", "an older copy");
   TestAllocator::Install(0);
   EXPECT_EQ(CopyFile("C:\\WORK\\MID.EXE", "C:\\ZOR\\MID.EXE"), COPY_INCOMPLETE);
   EXPECT_FALSE(Exists("C:\\ZOR\\MID.EXE"));
@@ -272,7 +276,8 @@ TEST_F(CopyTest, NoBufferLeavesNoCutOffCopy) {
 }
 
 TEST_F(CopyTest, CopyFileResults) {
-  WriteFile("C:\\ZOR\\OLD.COM", std::string(5000, 'o'));
+  const std::string kOldContent(5000, 'o');
+  WriteFile("C:\\ZOR\\OLD.COM", kOldContent);
   // A link in the copy folder to the source itself, and a hard link: copying onto either would empty it.
   std::filesystem::create_symlink(Host("C:\\WORK\\A.COM"), Host("C:\\ZOR\\LINK.COM"));
   std::filesystem::create_hard_link(Host("C:\\WORK\\A.COM"), Host("C:\\ZOR\\HARD.COM"));
@@ -287,7 +292,9 @@ TEST_F(CopyTest, CopyFileResults) {
   } cases[] = {
       {"copy", "C:\\WORK\\A.COM", "C:\\ZOR\\A.COM", COPY_DONE, "C:\\ZOR\\A.COM", "content of a"},
       {"relative destination", "C:\\WORK\\B.COM", "B2.COM", COPY_DONE, "C:\\WORK\\B2.COM", "content of b"},
-      {"replaces a longer file", "C:\\WORK\\A.COM", "C:\\ZOR\\OLD.COM", COPY_DONE, "C:\\ZOR\\OLD.COM", "content of a"},
+      // A copy never replaces a file of the user's (CopyObject picks a free name first).
+      {"never replaces a file", "C:\\WORK\\A.COM", "C:\\ZOR\\OLD.COM", COPY_NO_DESTINATION, "C:\\ZOR\\OLD.COM",
+       kOldContent.c_str()},
       {"empty file", "C:\\WORK\\EMPTY.COM", "C:\\ZOR\\EMPTY.COM", COPY_DONE, "C:\\ZOR\\EMPTY.COM", ""},
       {"missing source", "C:\\WORK\\NONE.COM", "C:\\ZOR\\NONE.COM", COPY_NO_SOURCE, "C:\\ZOR\\NONE.COM", "<missing>"},
       {"missing drive of the source", "Q:\\A.COM", "C:\\ZOR\\Q.COM", COPY_NO_SOURCE, "C:\\ZOR\\Q.COM", "<missing>"},

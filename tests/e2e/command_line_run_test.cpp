@@ -156,3 +156,29 @@ TEST_F(CommandLineRun, DeletingThroughALinkDeletesTheInfectedFile) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CommandLineRun, CopiesNeverReplaceAFile) {
+  // Two infected files of one name from two folders, and a file of the user's under that name.
+  Write("u/x.com", TestVirusBytes());
+  Write("inf/x.com", "the user's own file");
+  Write("copy.prf", "[Object]\r\nNames=\r\n[ActionWithInfected]\r\nInfectedCopy=Yes\r\nInfectedFolder=C:\\inf\r\n");
+  EXPECT_EQ(Run({"/F=copy.prf", "/I0", "/*", "/WT=C:\\r.rep", "C:\\t", "C:\\u"}), 4) << Output();
+  EXPECT_EQ(Read("inf/x.com"), "the user's own file");
+  EXPECT_EQ(Read("inf/x(1).com"), TestVirusBytes());
+  EXPECT_EQ(Read("inf/x(2).com"), TestVirusBytes());
+}
+
+TEST_F(CommandLineRun, TheDisketteDialogueLooksInTheFolderTheUserTyped) {
+  fs::create_directories(folder_ / "disk");
+  fs::rename(folder_ / "eicar.qbc", folder_ / "disk/eicar.qbc");
+  // Piped answers: Ok (insert a diskette), No (not drive A:), the folder, Enter.
+  EXPECT_EQ(RunWithInput({"/I0", "/WT=C:\\r.rep", "C:\\t\\x.com"}, "onC:\\disk\n\n"), 4) << Output();
+  EXPECT_NE(Output().find("Loading C:\\disk\\eicar.qbc"), std::string::npos) << Output();
+  const std::string question = "Can't open C:\\eicar.qbc.";
+  EXPECT_EQ(Output().find(question), Output().rfind(question)) << "asked once, not again for ever";
+  EXPECT_NE(Read("r.rep").find("C:\\t\\x.com\tinfected: EICAR-Test-File"), std::string::npos) << Read("r.rep");
+}
+
+}  // namespace

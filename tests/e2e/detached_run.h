@@ -9,13 +9,14 @@
 #include <string>
 #include <vector>
 
-// Starts argv[0] with argv in folder, output into outPath. Returns the pid (-1 when fork failed).
+// Starts argv[0] with argv in folder, output into outPath, input from inPath. Returns the pid (-1 when
+// fork failed).
 inline pid_t StartDetached(const std::vector<std::string>& args, const std::filesystem::path& folder,
-                           const std::filesystem::path& outPath) {
+                           const std::filesystem::path& outPath, const std::filesystem::path& inPath = "/dev/null") {
   pid_t pid = fork();
   if (pid == 0) {
     setsid();
-    int in = open("/dev/null", O_RDONLY);
+    int in = open(inPath.c_str(), O_RDONLY);
     int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || chdir(folder.c_str()) != 0) _exit(126);
     dup2(in, 0);

@@ -82,6 +82,11 @@ class PackageFixture : public ::testing::Test {
   // Waits for a started program. Returns its exit code, -1 when it did not end normally.
   static int Wait(pid_t pid) { return WaitForExit(pid); }
   int Run(const std::vector<std::string>& arguments) const { return Wait(Start(arguments)); }
+  // The same with these bytes on standard input (a pipe's answers: keys and lines).
+  int RunWithInput(const std::vector<std::string>& arguments, const std::string& input) const {
+    std::ofstream(folder_ / "run.in", std::ios::binary) << input;
+    return Wait(StartDetached(ProgramArgv(arguments), folder_, folder_ / "run.out", folder_ / "run.in"));
+  }
   std::string Output() const { return Read("run.out"); }
 
   fs::path folder_;

@@ -320,6 +320,7 @@ TEST_F(EngineEventTest, EscOffersToCancelTheScan) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    term_.inputIsTerminal = true;  // a person at the keyboard
     InstallTerminal(&term_);
     term_.screen.clear();
     term_.input = c.answer;
@@ -344,7 +345,17 @@ TEST_F(EngineEventTest, EscOffersToCancelTheScan) {
   }
 }
 
+TEST_F(EngineEventTest, PipedAnswersAreNeverTakenByTheEscPoll) {
+  term_.input = "y";
+  ScanObject o = MakeFile("R:\\A.COM");
+  for (int i = 0; i < 300; ++i) EngineEvent(EV_YIELD, nullptr);
+  EXPECT_EQ(EngineEvent(EV_OBJECT_DONE, &o), 1);
+  EXPECT_EQ(ReadKey(), 'y') << "the answer is still there for the question it was meant for";
+}
+
 TEST_F(EngineEventTest, AnyOtherKeyIsReadAndTheEventStillHandled) {
+  term_.inputIsTerminal = true;
+  InstallTerminal(&term_);
   PushBackKey('x');
   ScanObject o = MakeFile("R:\\A.COM");
   gSettings.ShowMask = ShowOk;

@@ -23,6 +23,7 @@ struct CapturedTerminal {
   std::string out;
   std::string screen;
   std::string input;
+  bool inputIsTerminal = false;  // true: the keys are typed by a person (the Esc poll reads them)
 };
 
 inline CapturedTerminal*& ActiveTerminal() {
@@ -51,6 +52,7 @@ inline void InstallTerminal(CapturedTerminal* t) {
   sinks.byteReady = []() { return 1; };
   sinks.screenIsTerminal = 0;  // plain text: no colour codes in what the tests compare
   sinks.stdoutOnScreen = 0;
+  sinks.inputIsTerminal = t->inputIsTerminal ? 1 : 0;
   TerminalSetSinks(&sinks);
   ConsoleOutputReset();
 }
