@@ -5,6 +5,9 @@
 constexpr int EV_PRINTF = 0x101;            // arg: text
 constexpr int EV_YIELD = 0x102;             // arg: null, or the current ScanObject (from __Rotate)
 constexpr int EV_LOAD_DONE = 0x103;         // arg: null, or the current ScanObject
+constexpr int EV_NOTICE = 0x104;            // arg: text shown as a "Press any key" notice; answer the prompt's
+constexpr int EV_ASK_OK_CANCEL = 0x105;     // arg: question text, asked with [Ok/Cancel]; answer the prompt's
+constexpr int EV_ASK_YES_NO = 0x106;        // arg: question text, asked with [Yes/No]; answer the prompt's
 constexpr int EV_ASK_ACTION = 0x107;        // arg: ScanObject; answer ANSWER_* below
 constexpr int EV_LOAD_PROGRESS = 0x108;     // arg: BaseLoadStats
 constexpr int EV_LINK_MODULE = 0x109;       // arg: source file name of a module

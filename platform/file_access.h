@@ -27,6 +27,8 @@ constexpr uint32_t SEEK_FROM_BEGIN = 0, SEEK_FROM_CURRENT = 1, SEEK_FROM_END = 2
 // DOS attribute bits.
 constexpr uint32_t ATTR_READONLY = 0x01, ATTR_HIDDEN = 0x02, ATTR_SYSTEM = 0x04, ATTR_VOLUME = 0x08,
                    ATTR_DIRECTORY = 0x10, ATTR_ARCHIVE = 0x20;
+// A directory search with these bits lists every entry but volume labels.
+constexpr uint32_t ATTR_LIST_ALL = ATTR_READONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY | ATTR_ARCHIVE;
 
 // Returns a handle, or INVALID_FILE_HANDLE (stack nearly exhausted, open refused).
 FileHandle* FileCreate(const char* path, uint32_t access, uint32_t shareMode, void* security,

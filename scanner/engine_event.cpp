@@ -350,9 +350,9 @@ int EngineEvent(int code, void* arg) {
     case EV_YIELD:
       if (gSettings.LongStrings == 0) KeepAlive();
       return 0;
-    case 0x104: return Notice(Text(arg));
-    case 0x105: return Ask(Text(arg), ASK_OK_CANCEL, gRun.options.SkipDialogs);
-    case 0x106: return Ask(Text(arg), ASK_YES_NO, gRun.options.SkipDialogs);
+    case EV_NOTICE: return Notice(Text(arg));
+    case EV_ASK_OK_CANCEL: return Ask(Text(arg), ASK_OK_CANCEL, gRun.options.SkipDialogs);
+    case EV_ASK_YES_NO: return Ask(Text(arg), ASK_YES_NO, gRun.options.SkipDialogs);
     case EV_LOAD_PROGRESS:
       if (arg) LoadProgress(static_cast<const BaseLoadStats*>(arg));
       return 0;

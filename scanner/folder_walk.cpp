@@ -20,7 +20,7 @@
 namespace {
 
 // DOS attributes a folder listing asks for: read-only, hidden, system, folder and archive entries.
-constexpr uint32_t kListAttributes = 0x37;
+constexpr uint32_t kListAttributes = ATTR_LIST_ALL;
 
 void StripOneBackslash(std::string& text) {
   if (!text.empty() && text.back() == '\\') text.pop_back();

@@ -32,7 +32,6 @@ uint32_t gTopLevelPathLength = 0;
 
 namespace {
 
-constexpr int kNoticeEvent = 0x104;     // the event handler shows its argument as a notice
 constexpr int kMaxBiosDisks = 16;       // the master boot record probe stops after this many
 constexpr size_t kMaxUserMaskToken = 12; // longer user masks cannot be 8.3 masks and are dropped
 // The platform answers as MS-DOS 7.10 does, which reads removable boot sectors itself.
@@ -89,7 +88,7 @@ bool AskNextFloppy() {
 }
 
 void Notice(unsigned number, const char* text) {
-  SendEvent(kNoticeEvent, const_cast<char*>(LocText(number, text)));
+  SendEvent(EV_NOTICE, const_cast<char*>(LocText(number, text)));
 }
 
 int ProcessSectorObject(uint16_t type, uint8_t disk, uint8_t drive, const std::string& name, uint32_t mode) {
@@ -158,7 +157,7 @@ bool ScanListFile() {
     if (!isFolder) {
       // Only a started search may be closed: the record of a skipped one holds stack garbage.
       FindData found;
-      if (FindFirst(line.c_str(), 0x37, found)) {
+      if (FindFirst(line.c_str(), ATTR_LIST_ALL, found)) {
         fileSize = found.size;
         isFolder = (found.attributes & ATTR_DIRECTORY) != 0;
       }
@@ -188,7 +187,7 @@ void SetLocationExcludeMasks(const ScanLocation* loc) {
 uint32_t DirectorySize(const std::string& path) {
   FindData found;
   uint32_t size = 0;
-  if (FindFirst(path.c_str(), 0x37, found)) size = found.size;
+  if (FindFirst(path.c_str(), ATTR_LIST_ALL, found)) size = found.size;
   FindClose(found);
   return size;
 }
