@@ -11,12 +11,14 @@
 
 #include "engine/base_call_guard.h"
 #include "engine/match_context.h"
+#include "engine/object_run.h"
 #include "engine/page_cache.h"
 #include "engine/record_search.h"
 #include "engine/sector_calls.h"
 #include "engine/sector_images.h"
 #include "platform/file_access.h"
 #include "platform/guarded_call.h"
+#include "platform/memory_image.h"
 
 namespace {
 
@@ -419,23 +421,25 @@ const uint8_t* ZOR_BASE_CALL SvcGetSectorImage(uint8_t kind) {
   return StandardSectorImage(kind);  // the front end offers none: the engine's own pair
 }
 
-// Without real-mode memory on the host, addresses above the image read as 0 and writes reach the image only.
+// The memory scan's copy serves reads while it is held; the machine's memory (the platform's image) only
+// lies above it. Writes reach the copy where it covers them and always the machine.
 uint32_t ZOR_BASE_CALL SvcPeek(uint16_t segment, uint16_t offset) {
   GuardedService inService;
   uint32_t address = static_cast<uint32_t>(segment) * 16 + offset;
   const uint8_t* image = TheMatch ? TheMatch->memoryImage : nullptr;
-  if (!image || address + 4 > MEMORY_IMAGE_SIZE) return 0;
-  uint32_t value;
-  std::memcpy(&value, image + address, sizeof value);
+  uint32_t value = 0;
+  if (image && address + 4 <= MEMORY_IMAGE_SIZE) std::memcpy(&value, image + address, sizeof value);
+  else if (address >= MEMORY_IMAGE_SIZE) ReadLowMemory(address, sizeof value, &value);
   return value;
 }
 
 void ZOR_BASE_CALL SvcPoke(uint16_t segment, uint16_t offset, uint32_t value, int count) {
   GuardedService inService;
+  if (count < 1 || count > 4) return;
   uint32_t address = static_cast<uint32_t>(segment) * 16 + offset;
-  uint8_t* image = TheMatch ? TheMatch->memoryImage : nullptr;
-  if (!image || count < 1 || count > 4 || address + static_cast<uint32_t>(count) > MEMORY_IMAGE_SIZE) return;
-  for (int i = 0; i < count; ++i) image[address + i] = static_cast<uint8_t>(value >> (8 * i));
+  uint8_t bytes[4];
+  for (int i = 0; i < count; ++i) bytes[i] = static_cast<uint8_t>(value >> (8 * i));
+  WriteScannedMemory(address, bytes, static_cast<uint32_t>(count), true);
 }
 
 void ZOR_BASE_CALL SvcSavePages(Engine* engine) {

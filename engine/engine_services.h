@@ -59,9 +59,9 @@ void* ZOR_BASE_CALL SvcNew(uint32_t size);
 void ZOR_BASE_CALL SvcDelete(void* block);
 // Returns: the front end's 512-byte standard sector image of the kind, else the engine's own (never null).
 const uint8_t* ZOR_BASE_CALL SvcGetSectorImage(uint8_t kind);
-// Real-mode memory, from the memory image while the memory scan holds one (the host has no real-mode
-// memory of its own). Returns: the 32-bit value at segment:offset (0 when unreadable). _Poke writes 1 to 4
-// bytes and ignores other counts.
+// Real-mode memory: _Peek reads the memory scan's copy while it is held (0 otherwise; the host has no
+// real-mode memory of its own). Returns: the 32-bit value at segment:offset. _Poke writes 1 to 4 bytes
+// (other counts are ignored) into the copy where it covers them and into the machine's memory image.
 uint32_t ZOR_BASE_CALL SvcPeek(uint16_t segment, uint16_t offset);
 void ZOR_BASE_CALL SvcPoke(uint16_t segment, uint16_t offset, uint32_t value, int count);
 // Debug aid: sends EV_DUMP_SCAN with a counting-down entry index.

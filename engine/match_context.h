@@ -38,6 +38,8 @@ struct MatchContext {
   const uint8_t* frontEndImage = nullptr;      // the last sector image the front end gave base code
   CachedFile* volumeFile = nullptr;            // the stream __NextVolume opened (the engine closes it)
   int jumpNesting = 0;                         // __DoJump calls from base code now under way
+  uint32_t memoryWrites = 0;                   // writes into the machine's memory since a memory cure began
+  uint32_t memoryWritesRefused = 0;            // those the machine did not take
 };
 
 // Null while no engine exists.

@@ -55,3 +55,11 @@ void ProcessFile(Engine& e, ScanObject* o, ObjectRun& run);
 // One master boot record or boot sector (types 17, 18): its passes, cures and replacements; ends ready for
 // the closing step. Without the disk's geometry: NOT_SCANNED and CANT_OPEN.
 void ProcessSector(Engine& e, ScanObject* o, ObjectRun& run);
+// The memory object (type 32): the memory records of every base against the machine's conventional
+// memory, each find cured in place; ends ready for the closing step. Without memory to read it finds
+// nothing.
+void ProcessMemory(Engine& e, ScanObject* o);
+// A write into memory during the memory scan (a record's write-back, _Poke): into the copy being searched
+// when asked and the copy covers the bytes, and into the machine's memory; writes and refused writes are
+// counted in the match context, so a find knows whether its cure took.
+void WriteScannedMemory(uint32_t linear, const uint8_t* bytes, uint32_t count, bool intoCopy);

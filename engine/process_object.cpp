@@ -1,5 +1,6 @@
 // ProcessObject: set-up of one object, the dispatch by object type, and the closing step every object
-// type shares. The file pass lives in file_pass.cpp, the sector passes in sector_pass.cpp.
+// type shares. The file pass lives in file_pass.cpp, the sector passes in sector_pass.cpp, the memory
+// pass in memory_pass.cpp.
 #include <cstring>
 
 #include "engine/base_call_guard.h"
@@ -19,15 +20,6 @@ void CopyName(char* dst, const char* src, size_t size) {
   size_t n = strnlen(src, size - 1);
   std::memcpy(dst, src, n);
   dst[n] = '\0';
-}
-
-void ProcessMemory(ScanObject* o) {
-  WorkArea* wa = TheWorkArea;
-  SendEvent(EV_OBJECT_NAME, o->Object_Name);
-  wa->Name = wa->Full_Name;
-  wa->Ext = wa->Full_Name + std::strlen(wa->Full_Name);  // an empty text
-  wa->File_Length = 0;
-  // Without a memory image of the host machine the memory scan has nothing to find.
 }
 
 // The closing step shared by every object type. Returns: the stop flag.
@@ -98,7 +90,7 @@ int ProcessObject(ScanObject* o) {
     case OBJECT_FILE: ProcessFile(*e, o, run); break;
     case OBJECT_MBR:
     case OBJECT_BOOT: ProcessSector(*e, o, run); break;
-    case OBJECT_MEMORY: ProcessMemory(o); break;
+    case OBJECT_MEMORY: ProcessMemory(*e, o); break;
   }
   return CloseObject(o, run);
 }

@@ -36,6 +36,7 @@ struct HostCalls {
   void* (*mmap)(size_t length);  // anonymous private read+write mapping; MAP_FAILED on failure
   ssize_t (*pread)(int fd, void* buffer, size_t length, off_t offset);
   ssize_t (*pwrite)(int fd, const void* buffer, size_t length, off_t offset);
+  int (*fsync)(int fd);
 };
 
 // The live table. Entries may be replaced by tests; HostCallsRestore() puts the host's own calls back.

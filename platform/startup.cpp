@@ -10,6 +10,7 @@
 #include "platform/drive_state.h"
 #include "platform/drives.h"
 #include "platform/host_calls.h"
+#include "platform/memory_image.h"
 
 namespace {
 
@@ -71,6 +72,8 @@ void PlatformStartup(const char* argv0) {
       DrivesLoadFromIni(ini.c_str());
       DisksLoadFromIni(ini.c_str());
     }
+    // The DOS machine whose memory is scanned, when the INI names its image.
+    MemoryImageLoadFromIni(ini.empty() ? nullptr : ini.c_str());
   }
   TakeHostCurrentFolder();
   // Off every drive the program keeps the name it was started with.

@@ -6,7 +6,7 @@
 // Name of the program INI that sits beside the executable.
 constexpr const char* PROGRAM_INI_NAME = "qebdos32.ini";
 
-// Reads [Drives] and [Disks] from the program INI beside the running executable (/proc/self/exe; argv0 is used
+// Reads [Drives], [Disks] and [Memory] from the program INI beside the running executable (/proc/self/exe; argv0 is used
 // only when that link cannot be read), then sets the current drive and folder from the host's current
 // folder (when that lies on no drive: the first mapped drive, at its root). Safe to call again.
 void PlatformStartup(const char* argv0);

@@ -237,7 +237,15 @@ int OnObjectEvent(int code, ScanObject* object) {
     case EV_ASK_ACTION: return OnAskAction(object);
     case EV_CURE_IMPOSSIBLE: return OnCureImpossible(object);
     case EV_OBJECT_DONE: return OnObjectDone(object);
-    case EV_INFECTED: NamedLine(object, kMsgInfected, "infected: %s", object->Virus_Name, DetectionAttribute()); return 0;
+    case EV_INFECTED:
+      NamedLine(object, kMsgInfected, "infected: %s", object->Virus_Name, DetectionAttribute());
+      // Memory is cured without EV_ASK_ACTION, where every other find is counted: without this the verdict
+      // would not know a resident virus was found.
+      if (object->Object_Type == OBJECT_MEMORY) {
+        CountKnownVirus(object->Virus_Name);
+        CountStatistic(STAT_VIRUS_BODIES);
+      }
+      return 0;
     case EV_DISINFECTED:
       NamedLine(object, kMsgDisinfected, "disinfected: %s", object->Virus_Name, DetectionAttribute());
       CountStatistic(STAT_DISINFECTED);

@@ -16,6 +16,7 @@
 #include "platform/file_access.h"
 #include "platform/file_options.h"
 #include "platform/memory_files.h"
+#include "platform/memory_image.h"
 #include "scanner/actions.h"
 #include "scanner/console_output.h"
 #include "scanner/folder_walk.h"
@@ -102,11 +103,15 @@ int ProcessSectorObject(uint16_t type, uint8_t disk, uint8_t drive, const std::s
   return ProcessObject(&object);
 }
 
+// The memory of the DOS machine the program INI names by its image. Without an image there is no memory
+// object: nothing claims a scan of memory nobody read; a refused image says why it was refused.
 void ScanMemory() {
   for (ScanLocation* loc = gSettings.Locations; loc != nullptr; loc = loc->Next) {
     if (!loc->Memory) continue;
-    gSettings.CurrentLocation = loc;
     memoryScanned = true;
+    if (MemoryImageStatus() == MEMORY_IMAGE_REFUSED) PrintOut("%s\n", MemoryImageRefusal().c_str());
+    if (MemoryImageStatus() != MEMORY_IMAGE_LOADED) return;
+    gSettings.CurrentLocation = loc;
     ProcessSectorObject(OBJECT_MEMORY, 0, 0, LocText(kMsgMemory, "Memory"), BuildMode());
     return;
   }

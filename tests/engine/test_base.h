@@ -18,6 +18,7 @@
 
 using zorbase::FileRecord;
 using zorbase::JumpRecord;
+using zorbase::MemoryRecord;
 using zorbase::SectorRecord;
 using zorbase::ShortRecord;
 
@@ -145,12 +146,33 @@ class TestBase {
     return jumps_.back();
   }
 
+  // A memory record: method, segment:offset (methods 7 and 8: the u32 they form), the compared bytes and
+  // the bytes written back at writeOffset.
+  MemoryRecord& Memory(const std::string& name, uint8_t method, uint16_t segment, uint16_t offset,
+                       const std::string& bytes, uint16_t writeOffset, const std::string& write) {
+    MemoryRecord r{};
+    r.method = method;
+    r.offset = offset;
+    r.segment = segment;
+    r.length = static_cast<uint8_t>(bytes.size());
+    r.checkSum = Sum(bytes);
+    r.firstByte = bytes.empty() ? 0 : static_cast<uint8_t>(bytes[0]);
+    r.procedure = zorbase::kNoProcedure;
+    r.name = Name(name);
+    r.writeOffset = writeOffset;
+    r.writeCount = static_cast<uint8_t>(write.size());
+    std::memcpy(r.writeBytes, write.data(), write.size() < 5 ? write.size() : 5);
+    memories_.push_back(r);
+    return memories_.back();
+  }
+
   // Copies the records into the base (and the file index); with buckets also fills the redundant-scan
   // buckets the way the loader does.
   void Commit(bool buckets = false) {
     Store(zorbase::kTypeFile, files_);
     Store(zorbase::kTypeSector, sectors_);
     Store(zorbase::kTypeJump, jumps_);
+    Store(zorbase::kTypeMemory, memories_);
     for (int t = zorbase::kTypeAnalyser; t <= zorbase::kTypeArchive; ++t) Store(t, shorts_[t]);
     base_->fileIndex.Allocate(static_cast<uint32_t>(files_.size() * sizeof(zorbase::FileIndexEntry)));
     for (size_t i = 0; i < files_.size(); ++i)
@@ -178,6 +200,7 @@ class TestBase {
   std::deque<FileRecord> files_;
   std::deque<SectorRecord> sectors_;
   std::deque<JumpRecord> jumps_;
+  std::deque<MemoryRecord> memories_;
   std::deque<ShortRecord> shorts_[zorbase::kRecordTypeCount];
 };
 
