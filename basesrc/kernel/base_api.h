@@ -61,6 +61,10 @@ int _Write_13(void* engine, u8 disk, u16 cylSector, u8 head, u16 count, void* bu
 int _Write_26(void* engine, u8 drive, u32 first, u16 count, void* buffer);
 /* A 512-byte standard sector image of the kind (16 master boot record, others boot sector), or null. */
 const u8* Get_Sector_Image(u8 kind);
+/* Real-mode memory at segment:offset during the memory scan: Peek reads four bytes (0 outside a memory
+   scan), Poke writes the low count (1 to 4) bytes of value into the machine's memory. */
+u32 Peek(u16 segment, u16 offset);
+void Poke(u16 segment, u16 offset, u32 value, int count);
 
 /* Containers (packers and archives, docs/archives.md). The P file is the packed file or the archive, the
    current file receives the image or the entry, the V file is a scratch stream for packers. Reads of P
