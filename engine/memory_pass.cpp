@@ -133,13 +133,14 @@ void TryTopOfMemory(ScanObject* o, const MemoryRecord& r, const MemoryTables& t)
   TrySegments(o, r, low > TOP_RANGE_FLOOR ? low : TOP_RANGE_FLOOR, END_SEGMENT);
 }
 
-// Entry 1 (cure) of the record's procedure. Returns: its answer; 0 when the base has no such module or the
-// module cannot run its cure entry.
+// Entry 1 (cure) of the record's procedure, under the guard every call into base code runs in.
+// Returns: its answer; 0 when the base has no such module, the module has no cure entry or is off, or the
+// call did not come back.
 int CallMemoryProcedure(Base& base, uint16_t index) {
   const auto& modules = base.modules[zorbase::kTypeMemory];
-  if (index >= modules.size() || modules[index] == nullptr || !modules[index]->linked || !modules[index]->cure)
-    return 0;
-  return CallRecordProcedure(base, zorbase::kTypeMemory, index, 1);
+  if (index >= modules.size() || modules[index] == nullptr || !modules[index]->cure) return 0;
+  int answer = CallRecordProcedure(base, zorbase::kTypeMemory, index, 1);
+  return answer == MODULE_NOT_LINKED || answer == PROCEDURE_MISSING ? 0 : answer;
 }
 
 void SearchRecord(ScanObject* o, Base& base, const MemoryRecord& r, const MemoryTables& t) {
@@ -148,7 +149,12 @@ void SearchRecord(ScanObject* o, Base& base, const MemoryRecord& r, const Memory
     case BY_PROCEDURE: {
       BeginCure();
       TheMatch->currentBase = &base;
-      if (CallMemoryProcedure(base, r.procedure) == 0) return;
+      if (CallMemoryProcedure(base, r.procedure) == 0) {
+        // What a procedure poked without a find (or before it faulted) is no cure: it never reaches the
+        // image. Every find before it has been saved, so only its own writes are dropped.
+        MemoryImageDiscard();
+        return;
+      }
       WriteBack(r, Linear(r.segment, r.writeOffset), true);
       ReportFind(o, r);
       return;

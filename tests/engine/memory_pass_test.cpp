@@ -50,7 +50,8 @@ class MemoryPassTest : public ::testing::Test {
     ScanObject o{};
     o.Object_Type = OBJECT_MEMORY;
     std::strcpy(o.Object_Name, "Memory");
-    EXPECT_EQ(ProcessObject(&o), 0);
+    int stop = ProcessObject(&o);
+    EXPECT_EQ(stop, (o.RFlags & RF_KERNEL_FAULT) ? 1 : 0) << "only a fault of base code ends the object early";
     EXPECT_EQ(TheMatch->memoryImage, nullptr) << "the copy is freed with the scan";
     return o.RFlags;
   }
@@ -207,6 +208,10 @@ struct Procedure {
     SvcPoke(0, 0x84, zorspec::kDosEntry, 4);
     return Answer();
   }
+  static int FaultAfterPoking() {
+    PutVectorBack();
+    __builtin_trap();
+  }
 };
 
 TEST_F(MemoryPassTest, ProcedureRecordsCureWithPeekAndPoke) {
@@ -215,28 +220,29 @@ TEST_F(MemoryPassTest, ProcedureRecordsCureWithPeekAndPoke) {
   struct Case {
     const char* what;
     int answer;
-    bool withCure;
-    bool found;
+    ModuleEntry cure;
+    uint32_t flags;
   } cases[] = {
-      {"answers 1", 1, true, true},
-      {"answers 0: its pokes are dropped", 0, true, false},
-      {"a module without a cure entry", 1, false, false},
+      {"answers 1", 1, Procedure::PutVectorBack, RF_INFECTED | RF_DISINFECTED},
+      {"answers 0: its pokes are dropped", 0, Procedure::PutVectorBack, 0},
+      {"faults after poking: its pokes are dropped", 1, Procedure::FaultAfterPoking, RF_KERNEL_FAULT | RF_IO_ERROR},
+      {"a module without a cure entry", 1, nullptr, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     UseMachine(memory);
     EngineCreate();
     TestBase base;
-    uint16_t index = base.Module(zorbase::kTypeMemory, [] { return 1; }, c.withCure ? Procedure::PutVectorBack : nullptr);
+    uint16_t index = base.Module(zorbase::kTypeMemory, [] { return 1; }, c.cure);
     base.Memory("Test.Procedure", 0, 0, 0, "", 0, "").procedure = index;
     base.Commit();
     Procedure::Answer() = c.answer;
     Procedure::Seen() = 0;
     log.Clear();
-    EXPECT_EQ(Scan(), c.found ? RF_INFECTED | RF_DISINFECTED : 0u);
+    EXPECT_EQ(Scan(), c.flags);
     Bytes after = Image();
-    EXPECT_EQ(zorspec::VectorOf(after, 0x21), c.found ? zorspec::kDosEntry : 0x50000000u);
-    if (c.withCure) {
+    EXPECT_EQ(zorspec::VectorOf(after, 0x21), (c.flags & RF_DISINFECTED) ? zorspec::kDosEntry : 0x50000000u);
+    if (c.cure) {
       EXPECT_EQ(Procedure::Seen(), 0x50000000u) << "_Peek reads the memory being scanned";
     }
   }
