@@ -104,7 +104,9 @@ TEST_F(CopyTest, RelativeFileNameIsTakenFromTheScansFolder) {
     gTopLevelPathLength = static_cast<uint32_t>(std::strlen(c.object));
     EXPECT_EQ(CopyObject(c.object, "C:\\ZOR\\Infected", 0), 1);
     EXPECT_EQ(ReadFile(c.copy), "content of a");
-    if (c.before != nullptr) EXPECT_EQ(ReadFile("C:\\ZOR\\Infected\\A.COM"), c.before);
+    if (c.before != nullptr) {
+      EXPECT_EQ(ReadFile("C:\\ZOR\\Infected\\A.COM"), c.before);
+    }
     EXPECT_EQ(CurrentPlace(), "C:\\WORK");
   }
 }
