@@ -81,6 +81,21 @@ TEST_F(BasesRun, ChangedProgramAsksWhetherItIsDamaged) {
       << Output();
 }
 
+// The self-check hashes the whole program at each start: the package's copy carries code and data, its
+// debug information stays in the build beside the full executable.
+TEST_F(BasesRun, PackagedProgramCarriesNoDebugInformation) {
+  auto contents = [](const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  const std::string packaged = contents(program_);
+  EXPECT_EQ(packaged.find(".debug_info"), std::string::npos);
+  EXPECT_NE(packaged.find("ZorDos32.debug"), std::string::npos) << "the debug link names the build's file";
+  EXPECT_NE(contents(fs::path(ZOR_BUILD_DIR) / "scanner" / "ZorDos32.debug").find(".debug_info"), std::string::npos);
+  Write("t/a.txt", "clean");
+  EXPECT_EQ(Run({"/Y", "C:\\t"}), 0) << Output();  // its signature holds and the run is clean
+}
+
 TEST_F(BasesRun, TestFileAndDemoFamiliesAreFound) {
   const std::string tool = (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
   const char* env = std::getenv("ZOR_SPECIMENS_TOOL");

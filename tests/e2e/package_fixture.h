@@ -1,4 +1,4 @@
-// A complete package in a temporary folder for end-to-end runs: the built ZorDos32 signed with the
+// A complete package in a temporary folder for end-to-end runs: the packaged ZorDos32 signed with the
 // build's key, the signed bases of the build, and a program INI that maps drive C: to the folder.
 #pragma once
 #include <fcntl.h>
@@ -35,7 +35,7 @@ class PackageFixture : public ::testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     folder_ = pattern;
     program_ = folder_ / "ZorDos32";
-    fs::copy_file(build / "scanner" / "ZorDos32", program_);
+    fs::copy_file(build / "scanner" / "package" / "ZorDos32", program_);  // stripped, as the package has it
     fs::permissions(program_, fs::perms::owner_all);
     const char* keyFromEnv = std::getenv("ZOR_SIGNING_KEY");
     const fs::path key = keyFromEnv != nullptr && *keyFromEnv ? fs::path(keyFromEnv) : build / "keys" / "zor_signing.key";
