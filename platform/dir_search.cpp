@@ -17,6 +17,7 @@
 #include "platform/dos_paths.h"
 #include "platform/file_access.h"
 #include "platform/host_calls.h"
+#include "platform/image_drive_paths.h"
 
 // The entries of one search, found and sorted at FindFirst, handed out one by one.
 struct DirSearchState {
@@ -155,6 +156,36 @@ void SplitMask(const std::string& mask, std::string& folder, std::string& names)
   if (names.empty()) names = "*.*";
 }
 
+bool NameMatches(const std::string& mask, const FatEntryInfo& info);
+
+// A search in a folder of an image drive: the FAT layer lists it, in its own order made stable by name.
+bool FindFirstOnImage(FatVolume* volume, const FatPath& folder, const std::string& names, uint32_t attributes,
+                      FindData& data) {
+  std::vector<FatEntryInfo> found;
+  if (!FatList(volume, folder, (attributes & ATTR_DIRECTORY) != 0, found)) return false;
+  gLastFindProblem = PathProblem::None;
+  auto* state = new DirSearchState;
+  std::vector<DirSearchState::Entry> dots;
+  for (const FatEntryInfo& info : found) {
+    if (!NameMatches(names, info)) continue;
+    DirSearchState::Entry entry{info.name, info.attributes, info.size, info.date, info.time};
+    // System files need the system bit in the search, as hidden ones need the hidden bit.
+    if (!AttributesAllowed(entry.attributes, attributes)) continue;
+    (info.name == "." || info.name == ".." ? dots : state->entries).push_back(std::move(entry));
+  }
+  std::sort(state->entries.begin(), state->entries.end(),
+            [](const DirSearchState::Entry& a, const DirSearchState::Entry& b) { return a.name < b.name; });
+  std::sort(dots.begin(), dots.end(),
+            [](const DirSearchState::Entry& a, const DirSearchState::Entry& b) { return a.name < b.name; });
+  state->entries.insert(state->entries.begin(), dots.begin(), dots.end());
+  if (state->entries.empty()) {
+    delete state;
+    return false;
+  }
+  data.state = state;
+  return FindNext(data);
+}
+
 }  // namespace
 
 bool DosMaskMatch(const char* mask, const char* name) {
@@ -171,6 +202,13 @@ bool DosMaskMatch(const char* mask, const char* name) {
   return false;
 }
 
+namespace {
+// A FAT entry matches on its long name or its 8.3 name.
+bool NameMatches(const std::string& mask, const FatEntryInfo& info) {
+  return DosMaskMatch(mask.c_str(), info.name.c_str()) || DosMaskMatch(mask.c_str(), info.shortName.c_str());
+}
+}  // namespace
+
 bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
   data.state = nullptr;
   data.name[0] = '\0';
@@ -179,6 +217,9 @@ bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
   std::string folder, names, hostFolder, fullFolder;
   SplitMask(mask, folder, names);
   gLastFindProblem = PathProblem::NotFound;
+  FatVolume* volume = nullptr;
+  FatPath folderNames;
+  if (OnImageDrive(folder.c_str(), volume, folderNames)) return FindFirstOnImage(volume, folderNames, names, attributes, data);
   if (!DosToHost(folder.c_str(), hostFolder) || !DosFullPath(folder.c_str(), fullFolder)) return false;
   gLastFindProblem = PathProblem::None;
   DIR* dir = HostCallTable().opendir(hostFolder.c_str());
@@ -231,6 +272,15 @@ void FindClose(FindData& data) {
 }
 
 bool GetFileDateStamp(const char* dosPath, uint16_t& date, uint16_t& time) {
+  FatVolume* volume = nullptr;
+  FatPath names;
+  if (OnImageDrive(dosPath, volume, names)) {
+    FatEntryInfo info;
+    if (FatStat(volume, names, info) != FAT_FOUND) return false;
+    date = info.date;
+    time = info.time;
+    return true;
+  }
   std::string host;
   struct stat st {};
   if (!DosToHost(dosPath, host) || HostCallTable().stat(host.c_str(), &st) != 0) return false;
@@ -239,6 +289,9 @@ bool GetFileDateStamp(const char* dosPath, uint16_t& date, uint16_t& time) {
 }
 
 bool SetFileDateStamp(const char* dosPath, uint16_t date, uint16_t time) {
+  FatVolume* volume = nullptr;
+  FatPath names;
+  if (OnImageDrive(dosPath, volume, names)) return FatSetDateStamp(volume, names, date, time) == 1;
   std::string host;
   if (!DosToHost(dosPath, host)) return false;
   struct timespec times[2];

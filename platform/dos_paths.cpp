@@ -12,6 +12,7 @@
 
 #include "platform/drive_state.h"
 #include "platform/host_calls.h"
+#include "platform/image_drive_paths.h"
 
 namespace {
 
@@ -112,7 +113,43 @@ std::string DriveFolderHost(const DriveEntry& entry) {
   return host;
 }
 
+// "CD" on an image drive: the folder keeps the spelling its entries have.
+bool ChangeImageFolder(DriveEntry& entry, const char* dosPath) {
+  FatVolume* volume = nullptr;
+  FatPath names;
+  if (!OnImageDrive(dosPath, volume, names)) return false;
+  FatPath spelled;
+  for (size_t i = 0; i < names.size(); ++i) {
+    FatPath upTo(names.begin(), names.begin() + static_cast<long>(i) + 1);
+    FatEntryInfo info;
+    if (FatStat(volume, upTo, info) != FAT_FOUND || !(info.attributes & 0x10)) return false;
+    spelled.push_back(info.name);
+  }
+  if (names.empty() && volume == nullptr) return false;
+  std::string folder;
+  for (size_t i = 0; i < spelled.size(); ++i) folder += (i != 0 ? "\\" : "") + spelled[i];
+  entry.folder = folder;
+  return true;
+}
+
+// The entry a path names on an image drive. Returns: true when the path is on one (found tells).
+bool ImageEntry(const char* dosPath, bool& found, FatEntryInfo& info) {
+  FatVolume* volume = nullptr;
+  FatPath names;
+  if (!OnImageDrive(dosPath, volume, names)) return false;
+  found = FatStat(volume, names, info) == FAT_FOUND && (volume != nullptr);
+  return true;
+}
+
 }  // namespace
+
+bool DosPathNames(const char* dosPath, char& drive, std::vector<std::string>& names) {
+  DosPathParts parts;
+  if (!SplitDosPath(dosPath, parts)) return false;
+  drive = parts.drive;
+  names = std::move(parts.names);
+  return true;
+}
 
 bool DosFullPath(const char* dosPath, std::string& fullPath) {
   DosPathParts parts;
@@ -204,7 +241,8 @@ bool ChangeFolder(const char* dosPath) {
   DosPathParts parts;
   if (!SplitDosPath(dosPath, parts)) return false;
   DriveEntry* entry = DriveEntryOf(parts.drive);
-  if (entry == nullptr || !entry->mapped || entry->image) return false;
+  if (entry == nullptr || !entry->mapped) return false;
+  if (entry->image) return ChangeImageFolder(*entry, dosPath);
   std::string host = ResolveNames(entry->host, parts.names);
   struct stat st {};
   if (HostCallTable().stat(host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
@@ -220,24 +258,46 @@ bool ChangeFolder(const char* dosPath) {
 }
 
 bool MakeFolder(const char* dosPath) {
+  FatVolume* volume = nullptr;
+  FatPath names;
+  if (OnImageDrive(dosPath, volume, names)) return FatMakeFolder(volume, names) == 1;
   std::string host;
   if (!DosToHost(dosPath, host)) return false;
   return HostCallTable().mkdir(host.c_str(), 0777) == 0;
 }
 
 bool FolderExists(const char* dosPath) {
+  bool found = false;
+  FatEntryInfo info;
+  if (ImageEntry(dosPath, found, info)) return found && (info.attributes & 0x10) != 0;
   std::string host;
   struct stat st {};
   return DosToHost(dosPath, host) && HostCallTable().stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 bool FileExists(const char* dosPath) {
+  bool found = false;
+  FatEntryInfo info;
+  if (ImageEntry(dosPath, found, info)) return found && (info.attributes & 0x10) == 0;
   std::string host;
   struct stat st {};
   return DosToHost(dosPath, host) && HostCallTable().stat(host.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 bool SameFile(const char* dosPathA, const char* dosPathB) {
+  FatVolume *volumeA = nullptr, *volumeB = nullptr;
+  FatPath namesA, namesB;
+  bool imageA = OnImageDrive(dosPathA, volumeA, namesA), imageB = OnImageDrive(dosPathB, volumeB, namesB);
+  if (imageA || imageB) {
+    // A FAT volume has no links: one file has one path (names compare without regard to case).
+    FatEntryInfo info;
+    if (!imageA || !imageB || volumeA != volumeB || namesA.size() != namesB.size() ||
+        FatStat(volumeA, namesA, info) != FAT_FOUND)
+      return false;
+    for (size_t i = 0; i < namesA.size(); ++i)
+      if (strcasecmp(namesA[i].c_str(), namesB[i].c_str()) != 0) return false;
+    return true;
+  }
   std::string a, b;
   struct stat stA, stB;
   if (!DosToHost(dosPathA, a) || !DosToHost(dosPathB, b)) return false;

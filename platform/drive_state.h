@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 
 struct ImageDrive;
 
@@ -20,3 +21,6 @@ DriveEntry* DriveEntryOf(char letter);
 char& CurrentDriveLetter();
 // Upper-cases a drive letter; 0 when it is not a letter.
 char NormalizeDriveLetter(char letter);
+// A DOS path taken apart (as every path call does): its drive letter (upper case) and the folder names
+// from the drive root down, "." and ".." applied. False when the path is empty.
+bool DosPathNames(const char* dosPath, char& drive, std::vector<std::string>& names);

@@ -21,6 +21,7 @@
 #include "platform/environment.h"
 #include "platform/file_options.h"
 #include "platform/heap.h"
+#include "platform/image_drive_paths.h"
 #include "platform/host_calls.h"
 #include "platform/memory_file_io.h"
 #include "platform/memory_files.h"
@@ -221,6 +222,46 @@ struct StackBounds {
 };
 thread_local StackBounds tStack;
 
+// A file on an image drive: the FAT layer holds it, the handle points at it.
+FileHandle* OpenOnImage(FatVolume* volume, const FatPath& names, uint32_t access, uint32_t disposition) {
+  FatFile* file = FatOpen(volume, names, access != ACCESS_READ, disposition);
+  if (file == nullptr) return INVALID_FILE_HANDLE;
+  auto* h = static_cast<FileHandle*>(MemAlloc(sizeof(FileHandle)));
+  if (h == nullptr) {
+    FatClose(file);
+    return INVALID_FILE_HANDLE;
+  }
+  *h = FileHandle{-1, nullptr, 0, nullptr, file};
+  return h;
+}
+
+// Moves a file between drives through the file calls (one side is an image drive): copy, then delete.
+int MoveAcrossDrives(const char* oldPath, const char* newPath) {
+  if (FileGetAttributes(newPath) != 0 || FolderExists(newPath)) return 0;
+  FileHandle* in = FileCreate(oldPath, ACCESS_READ, SHARE_READ, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
+  if (in == INVALID_FILE_HANDLE) return 0;
+  FileHandle* out = FileCreate(newPath, ACCESS_WRITE, 0, nullptr, CREATE_NEW_FILE, 0, nullptr);
+  if (out == INVALID_FILE_HANDLE) {
+    FileClose(in);
+    return 0;
+  }
+  std::vector<unsigned char> buffer(FILE_CHUNK_SIZE);
+  bool ok = true;
+  for (;;) {
+    uint32_t got = 0, put = 0;
+    if (!FileRead(in, buffer.data(), FILE_CHUNK_SIZE, &got, nullptr)) { ok = false; break; }
+    if (got == 0) break;
+    if (!FileWrite(out, buffer.data(), got, &put, nullptr) || put != got) { ok = false; break; }
+  }
+  FileClose(in);
+  if (!FileClose(out)) ok = false;
+  if (!ok || !FileDelete(oldPath)) {
+    FileDelete(newPath);  // all or nothing: the old file stays where it was
+    return 0;
+  }
+  return 1;
+}
+
 }  // namespace
 
 uint32_t StackBytesLeft() {
@@ -330,10 +371,13 @@ FileHandle* FileCreate(const char* path, uint32_t access, uint32_t shareMode, vo
         MemFree(h);
         return INVALID_FILE_HANDLE;
       }
-      *h = FileHandle{0, nullptr, 0, file};
+      *h = FileHandle{0, nullptr, 0, file, nullptr};
       return h;
     }
   }
+  FatVolume* volume = nullptr;
+  FatPath names;
+  if (OnImageDrive(path, volume, names)) return OpenOnImage(volume, names, access, disposition);
   int fd = DosOpen(path, access, shareMode, disposition);
   if (fd < 0) return INVALID_FILE_HANDLE;
   auto* h = static_cast<FileHandle*>(MemAlloc(sizeof(FileHandle)));
@@ -341,7 +385,7 @@ FileHandle* FileCreate(const char* path, uint32_t access, uint32_t shareMode, vo
     DosClose(fd);
     return INVALID_FILE_HANDLE;
   }
-  *h = FileHandle{fd, nullptr, 0, nullptr};
+  *h = FileHandle{fd, nullptr, 0, nullptr, nullptr};
   if (fd > CLOSED_MODE_HANDLE_LIMIT) {
     // Closed mode: keep the full path (the current folder may change) and reopen for every operation.
     std::string full;
@@ -362,6 +406,7 @@ int FileRead(FileHandle* h, void* buffer, uint32_t length, uint32_t* count, void
   if (!Valid(h)) return 0;
   if (length == 0) return 1;
   if (h->memFile != nullptr) return MemoryFileRead(h->memFile, h->savedPos, buffer, length, count);
+  if (h->fatFile != nullptr) return FatRead(h->fatFile, buffer, length, count);
   int fd = AcquireDescriptor(h, false);
   if (fd < 0) return 0;
   int result = ReadChunks(fd, buffer, length, count);
@@ -374,6 +419,7 @@ int FileWrite(FileHandle* h, const void* buffer, uint32_t length, uint32_t* coun
   if (!Valid(h)) return 0;
   if (length == 0) return 1;
   if (h->memFile != nullptr) return MemoryFileWrite(h->memFile, h->savedPos, buffer, length, count);
+  if (h->fatFile != nullptr) return FatWrite(h->fatFile, buffer, length, count);
   int fd = AcquireDescriptor(h, true);
   if (fd < 0) return 0;
   int result = WriteChunks(fd, buffer, length, count);
@@ -385,6 +431,7 @@ uint32_t FileSeek(FileHandle* h, int32_t distance, int32_t* high, uint32_t metho
   if (high != nullptr) *high = 0;
   if (!Valid(h)) return 0;
   if (h->memFile != nullptr) return MemoryFileSeek(h->memFile, h->savedPos, distance, method);
+  if (h->fatFile != nullptr) return FatSeek(h->fatFile, distance, method);
   int fd = AcquireDescriptor(h, false);
   if (fd < 0) return FILE_SEEK_FAILED;
   bool needsWrite = false;
@@ -406,6 +453,7 @@ int FileSetEnd(FileHandle* h) {
     h->memFile->size = h->savedPos;
     return 1;
   }
+  if (h->fatFile != nullptr) return FatSetEnd(h->fatFile);
   int fd = AcquireDescriptor(h, true);
   if (fd < 0) return 0;
   off_t position = HostCallTable().lseek(fd, 0, SEEK_CUR);
@@ -418,6 +466,7 @@ uint32_t FileSize(FileHandle* h, uint32_t* high) {
   if (high != nullptr) *high = 0;
   if (!Valid(h)) return 0;
   if (h->memFile != nullptr) return h->memFile->size;
+  if (h->fatFile != nullptr) return FatFileSize(h->fatFile);
   int fd = AcquireDescriptor(h, false);
   if (fd < 0) return 0;
   uint64_t size = 0;
@@ -437,6 +486,8 @@ int FileClose(FileHandle* h) {
   if (!Valid(h)) return 0;
   if (h->memFile != nullptr) {
     MemoryFileClose(h->memFile);
+  } else if (h->fatFile != nullptr) {
+    FatClose(h->fatFile);
   } else if (ClosedMode(h)) {
     MemFree(h->path);
   } else if (h->dosHandle >= 0 && !DosClose(h->dosHandle)) {
@@ -452,6 +503,9 @@ int FileDelete(const char* path) {
   if (path == nullptr) return 0;
   ForgetTempFileName(path);
   int removed = RemoveMemoryFiles(path);
+  FatVolume* volume = nullptr;
+  FatPath names;
+  if (OnImageDrive(path, volume, names)) return removed > 0 ? 1 : FatDelete(volume, names);
   std::string host;
   struct stat st {};
   if (!DosToHost(path, host) || HostCallTable().lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode))
@@ -476,9 +530,14 @@ int FileDelete(const char* path) {
 }
 
 int FileMove(const char* oldPath, const char* newPath) {
+  if (oldPath == nullptr || newPath == nullptr) return 0;
+  FatVolume *fromVolume = nullptr, *toVolume = nullptr;
+  FatPath fromNames, toNames;
+  bool fromImage = OnImageDrive(oldPath, fromVolume, fromNames), toImage = OnImageDrive(newPath, toVolume, toNames);
+  if (fromImage && toImage && fromVolume == toVolume) return FatRename(fromVolume, fromNames, toNames);
+  if (fromImage || toImage) return MoveAcrossDrives(oldPath, newPath);
   std::string fromHost, toHost;
-  if (oldPath == nullptr || newPath == nullptr || !DosToHost(oldPath, fromHost) || !DosToHost(newPath, toHost))
-    return 0;
+  if (!DosToHost(oldPath, fromHost) || !DosToHost(newPath, toHost)) return 0;
   struct stat st {};
   if (HostCallTable().lstat(fromHost.c_str(), &st) != 0) return 0;
   // A host rename replaces an existing target; DOS refuses, and so do we: that file would be lost.
@@ -494,6 +553,12 @@ int FileMove(const char* oldPath, const char* newPath) {
 
 uint32_t FileGetAttributes(const char* path) {
   if (path == nullptr || AnyMemoryFiles()) return 0;
+  FatVolume* volume = nullptr;
+  FatPath names;
+  if (OnImageDrive(path, volume, names)) {
+    FatEntryInfo info;
+    return FatStat(volume, names, info) == FAT_FOUND ? info.attributes : 0;
+  }
   std::string host;
   struct stat st {};
   if (!HostStat(path, host, st)) return 0;
@@ -507,6 +572,9 @@ uint32_t FileGetAttributes(const char* path) {
 
 int FileSetAttributes(const char* path, uint32_t attributes) {
   if (path == nullptr || AnyMemoryFiles()) return 0;
+  FatVolume* volume = nullptr;
+  FatPath names;
+  if (OnImageDrive(path, volume, names)) return FatSetAttributes(volume, names, attributes);
   std::string host;
   struct stat st {};
   if (!HostStat(path, host, st)) return 0;
@@ -534,6 +602,18 @@ int DiskFreeSpace(const char* rootPath, uint32_t* sectorsPerCluster, uint32_t* b
   if (rootPath == nullptr || rootPath[0] == '\0') return 0;
   int drive = std::tolower(static_cast<unsigned char>(rootPath[0])) - 'a' + 1;
   if (drive < 1 || drive > 26) return 0;
+  FatVolume* volume = nullptr;
+  FatPath names;
+  const char root[] = {static_cast<char>('A' + drive - 1), ':', '\\', '\0'};
+  if (OnImageDrive(root, volume, names)) {
+    uint32_t perCluster = 0, freeCount = 0, total = 0;
+    if (!FatFreeSpace(volume, perCluster, freeCount, total)) return 0;
+    if (sectorsPerCluster != nullptr) *sectorsPerCluster = perCluster;
+    if (bytesPerSector != nullptr) *bytesPerSector = 512;
+    if (freeClusters != nullptr) *freeClusters = freeCount;
+    if (totalClusters != nullptr) *totalClusters = total;
+    return 1;
+  }
   std::string host;
   if (!DriveHostFolder(static_cast<char>('A' + drive - 1), host)) return 0;
   struct statvfs st {};

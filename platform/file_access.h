@@ -4,6 +4,7 @@
 #include <cstdint>
 
 struct MemoryFile;
+struct FatFile;
 
 // One open file. Heap block owned by the file layer; callers only pass the pointer around.
 struct FileHandle {
@@ -11,6 +12,7 @@ struct FileHandle {
   char* path;            // owned; non-null only in closed mode
   uint32_t savedPos;     // closed mode: position to restore; memory file: current position
   MemoryFile* memFile;   // null for disk files
+  FatFile* fatFile;      // a file on an image drive (platform/fat_volume.h); null otherwise
 };
 
 // The invalid handle: every operation given it fails at once.
