@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "platform/clock.h"
 #include "platform/image_file.h"
@@ -102,6 +103,7 @@ struct FatNode {
   uint32_t cluster = 0, size = 0;
   uint8_t attributes = 0;
   uint32_t generation = 0;  // changes whenever the chain is cut, so handles forget their place in it
+  int chainState = 0;       // 0 not checked yet, 1 the chain holds the file, -1 it is damaged
   int handles = 0;
 };
 
@@ -666,6 +668,26 @@ bool ClusterAt(FatFile& f, uint32_t index, uint32_t& cluster) {
   return true;
 }
 
+// Checks once per open file that its chain holds the file: every cluster in range, none twice (a loop
+// would hand out the same data again and again), and none missing before the file's end.
+bool ChainHoldsFile(FatVolume& v, FatNode& n) {
+  if (n.chainState != 0) return n.chainState > 0;
+  uint32_t need = static_cast<uint32_t>((static_cast<uint64_t>(n.size) + v.clusterBytes - 1) / v.clusterBytes);
+  bool ok = need == 0 || ValidCluster(v, n.cluster);
+  std::unordered_set<uint32_t> seen;
+  uint32_t c = n.cluster;
+  for (uint32_t i = 0; ok && i < need; ++i) {
+    ok = seen.insert(c).second;
+    uint32_t next = 0;
+    if (ok && i + 1 < need) {
+      ok = NextCluster(v, c, next) == FAT_FOUND;
+      c = next;
+    }
+  }
+  n.chainState = ok ? 1 : -1;
+  return ok;
+}
+
 // Makes the chain long enough for `bytes`. False (the chain as it was) when the volume is full or damaged.
 bool GrowChain(FatFile& f, uint64_t bytes) {
   FatVolume& v = *f.volume;
@@ -675,6 +697,7 @@ bool GrowChain(FatFile& f, uint64_t bytes) {
   if (n.cluster == 0) have = 0;
   else if (have == 0) have = 1;  // an empty file that still owns a cluster
   if (need <= have) return true;
+  if (!ChainHoldsFile(v, n)) return false;
   uint32_t last = 0;
   if (have > 0) {
     if (!ClusterAt(f, static_cast<uint32_t>(have - 1), last)) return false;
@@ -709,6 +732,7 @@ bool GrowChain(FatFile& f, uint64_t bytes) {
 // Moves bytes between the caller and the file at `position`, cluster by cluster.
 bool Transfer(FatFile& f, uint32_t position, uint8_t* read, const uint8_t* write, uint32_t length) {
   FatVolume& v = *f.volume;
+  if (!ChainHoldsFile(v, *f.node)) return false;
   uint32_t done = 0;
   while (done < length) {
     uint32_t at = position + done;
@@ -730,6 +754,7 @@ bool CutChain(FatFile& f, uint32_t size) {
   FatVolume& v = *f.volume;
   FatNode& n = *f.node;
   uint32_t keep = (size + v.clusterBytes - 1) / v.clusterBytes;
+  if (keep > 0 && !ChainHoldsFile(v, n)) return false;
   if (n.cluster != 0) {
     if (keep == 0) {
       FreeChain(v, n.cluster);
@@ -855,11 +880,17 @@ int FatStat(FatVolume* volume, const FatPath& path, FatEntryInfo& info) {
     return FAT_FOUND;
   }
   uint32_t folder = 0;
-  int r = ResolveFolder(*volume, path, path.size() - 1, folder, nullptr);
+  std::vector<uint32_t> chain;
+  int r = ResolveFolder(*volume, path, path.size() - 1, folder, &chain);
   if (r != FAT_FOUND) return r;
   DirItem item;
   r = FindItem(*volume, folder, path.back(), item, nullptr);
   if (r != FAT_FOUND) return r;
+  if (item.info.attributes & kAttrDirectory) {
+    // A folder that is one of its own ancestors is damage, not a folder.
+    uint32_t c = item.cluster == volume->rootCluster && volume->type == 32 ? 0 : item.cluster;
+    if (std::find(chain.begin(), chain.end(), c) != chain.end()) return FAT_BROKEN;
+  }
   info = item.info;
   return FAT_FOUND;
 }

@@ -65,6 +65,15 @@ class DiskRun : public PackageFixture {
     ini << "[QEB32]\r\nLocFile=None\r\n[Disks]\r\n" << disks << "[Drives]\r\nC=" << folder_.string() << "\r\n" << drives;
   }
   std::string Image(const std::string& name) const { return (folder_ / name).string(); }
+  // A diskette as a DOS machine leaves it, with the demo families on it: the test file and an appender in
+  // the root, an EXE under a long name in a folder, a prepender deeper down, and an infected boot sector.
+  // 8 reserved sectors give the boot family room for the original it keeps.
+  void MakeInfectedDiskette(const std::string& name, int kilobytes) const {
+    MustShell("mkfs.fat -C -R 8 " + name + " " + std::to_string(kilobytes) + " && mmd -i " + name +
+                  " ::/PROGS ::/PROGS/Deeper && mcopy -i " + name + " spec/eicar.com spec/app_com.com :: && mcopy -i " + name +
+                  " spec/app_exe.exe \"::/PROGS/Long Name Program.exe\" && mcopy -i " + name +
+                  " spec/prep_com.com ::/PROGS/Deeper/ && " + Specimens() + " --infect-boot " + name);
+  }
 
   std::string tool_;
 };
@@ -110,6 +119,87 @@ TEST_F(DiskRun, ReadOnlyDiskRefusesTheCure) {
   EXPECT_EQ(lines[0], "infected: Demo.Boot.MBR");
   EXPECT_EQ(lines[1], "disinfection failed: Demo.Boot.MBR");
   EXPECT_TRUE(Read("hd.img") == before) << "nothing was written";
+}
+
+const std::vector<std::pair<std::string, std::string>> kDisketteFiles = {
+    {"a:\\eicar.com", "EICAR-Test-File"},
+    {"a:\\app_com.com", "Demo.Appender.COM"},
+    {"a:\\PROGS\\Long Name Program.exe", "Demo.Appender.EXE"},
+    {"a:\\PROGS\\Deeper\\prep_com.com", "Demo.Prepender.COM"},
+};
+
+TEST_F(DiskRun, FilesAndBootSectorOfEveryDisketteFormatAreFoundOnItsLetter) {
+  for (int kilobytes : {360, 720, 1200, 1440, 2880}) {
+    SCOPED_TRACE(kilobytes);
+    fs::remove(folder_ / "a.img");
+    MakeInfectedDiskette("a.img", kilobytes);
+    const std::string before = Read("a.img");
+    WriteDisksIni("", "A=" + Image("a.img") + "\r\n");
+    ASSERT_EQ(Run({"/WT=C:\\scan.rep", "A:"}), 4) << Read("scan.rep");
+    EXPECT_EQ(LinesOf("Boot sector of drive a:\\"), (std::vector<std::string>{"infected: Demo.Boot.Sector"}));
+    for (const auto& [file, name] : kDisketteFiles)
+      EXPECT_EQ(LinesOf(file), (std::vector<std::string>{"infected: " + name})) << file;
+    EXPECT_NE(Output().find("Files :      4"), std::string::npos) << Output();
+    EXPECT_TRUE(Read("a.img") == before) << "a scan writes nothing";
+  }
+}
+
+TEST_F(DiskRun, DisinfectionCuresFilesAndBootSectorInsideTheImage) {
+  MakeInfectedDiskette("a.img", 1440);
+  const std::string cleanBoot = Sector("a.img", 5);  // the original the boot family kept
+  WriteDisksIni("", "A=" + Image("a.img") + "\r\n");
+  ASSERT_EQ(Run({"/-", "/Y", "/WT=C:\\scan.rep", "A:"}), 4) << Read("scan.rep");  // one deleted, the rest cured
+  EXPECT_EQ(LinesOf("Boot sector of drive a:\\"),
+            (std::vector<std::string>{"infected: Demo.Boot.Sector", "disinfected: Demo.Boot.Sector"}));
+  EXPECT_TRUE(Sector("a.img", 0) == cleanBoot);
+  MustShell("fsck.fat -n a.img");
+  MustShell("mtype -i a.img ::/app_com.com > got.bin && cmp got.bin spec/clean/app_com.com");
+  MustShell("mtype -i a.img \"::/PROGS/Long Name Program.exe\" > got.bin && cmp got.bin spec/clean/app_exe.exe");
+  MustShell("mtype -i a.img ::/PROGS/Deeper/prep_com.com > got.bin && cmp got.bin spec/clean/prep_com.com");
+  EXPECT_NE(Shell("mtype -i a.img ::/eicar.com"), 0) << "the test file cannot be cured and is deleted";
+}
+
+TEST_F(DiskRun, DeleteRemovesTheFilesFromTheImageAndCopiesGoIntoIt) {
+  MakeInfectedDiskette("a.img", 1440);
+  MustShell("mmd -i a.img ::/INF");
+  Write("copy.prf", "[Object]\r\nNames=\r\n[ActionWithInfected]\r\nInfectedCopy=Yes\r\nInfectedFolder=A:\\INF\r\n");
+  WriteDisksIni("", "A=" + Image("a.img") + "\r\n");
+  ASSERT_EQ(Run({"/F=copy.prf", "/E", "/Y", "/WT=C:\\scan.rep", "A:\\PROGS"}), 6) << Read("scan.rep");
+  // Objects are named as the path was typed.
+  EXPECT_EQ(LinesOf("A:\\PROGS\\Long Name Program.exe"),
+            (std::vector<std::string>{"infected: Demo.Appender.EXE", "deleted: Demo.Appender.EXE"}));
+  MustShell("fsck.fat -n a.img");
+  MustShell("mdir -i a.img -/ -b :: > listing.txt");
+  const std::string listing = Read("listing.txt");
+  EXPECT_EQ(listing.find("::/PROGS/Long Name Program.exe"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("::/PROGS/Deeper/prep_com.com"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("::/app_com.com"), std::string::npos) << "outside the scanned folder";
+  // The copies into A:\INF are the infected files, written before the deletion.
+  MustShell("mtype -i a.img ::/INF/prep_com.com > got.bin && cmp got.bin spec/prep_com.com");
+}
+
+TEST_F(DiskRun, PartitionOfAHardDiskImageIsADriveWithItsBootSector) {
+  MakeHardDisk("hd.img");
+  MustShell("mcopy -i hd.img@@1048576 spec/app_com.com ::/ && " + Specimens() + " --infect-boot hd.img 2048");
+  WriteDisksIni("80=" + Image("hd.img") + "\r\n", "D=" + Image("hd.img") + ",partition=1\r\n");
+  ASSERT_EQ(Run({"/-", "/Y", "/WT=C:\\scan.rep", "D:"}), 5) << Read("scan.rep");
+  // The drive's own line is writable: its boot sector is cured through it, though [Disks] keeps the
+  // disk's BIOS sectors read-only.
+  EXPECT_EQ(LinesOf("Boot sector of drive d:\\"),
+            (std::vector<std::string>{"infected: Demo.Boot.Sector", "disinfected: Demo.Boot.Sector"}));
+  EXPECT_EQ(LinesOf("d:\\app_com.com"),
+            (std::vector<std::string>{"infected: Demo.Appender.COM", "disinfected: Demo.Appender.COM"}));
+  MustShell("mtype -i hd.img@@1048576 ::/app_com.com > got.bin && cmp got.bin spec/clean/app_com.com");
+  FsckPartition("hd.img", 2048);
+}
+
+TEST_F(DiskRun, ReadOnlyImageDriveKeepsEveryByte) {
+  MakeInfectedDiskette("a.img", 1440);
+  const std::string before = Read("a.img");
+  WriteDisksIni("", "A=" + Image("a.img") + ",readonly\r\n");
+  Run({"/-", "/Y", "/WT=C:\\scan.rep", "A:"});
+  EXPECT_EQ(LinesOf("a:\\app_com.com")[0], "infected: Demo.Appender.COM") << Read("scan.rep");
+  EXPECT_TRUE(Read("a.img") == before);
 }
 
 }  // namespace
