@@ -307,6 +307,13 @@ PathProblem ProblemFromHostError(int error) {
 }
 
 PathProblem ReadProblem(const char* dosPath) {
+  FatVolume* volume = nullptr;
+  FatPath names;
+  if (OnImageDrive(dosPath, volume, names)) {
+    FatEntryInfo info;
+    int found = FatStat(volume, names, info);
+    return found == FAT_FOUND ? PathProblem::None : found == FAT_MISSING ? PathProblem::NotFound : PathProblem::Other;
+  }
   std::string host;
   if (dosPath == nullptr || !DosToHost(dosPath, host)) return PathProblem::NotFound;
   struct stat st {};
