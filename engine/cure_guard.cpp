@@ -1,13 +1,16 @@
-// The copy of a file taken before its cure, and putting it back: through the platform's file functions,
-// in 32 KB pieces, so a cure of any size needs no more memory than one piece.
+// The replacement a cure writes and its rename over the original; where a drive cannot rename, the copy
+// of a file taken before an in-place cure and putting it back. Copies go through the platform's file
+// functions in 32 KB pieces, so a cure of any size needs no more memory than one piece.
 #include "engine/cure_guard.h"
 
 #include <cassert>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/file_access.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -78,15 +81,37 @@ bool RewriteOriginal(const CureGuard& guard) {
 
 }  // namespace
 
-int CureGuardBegin(CureGuard& guard, const char* path) {
-  assert(path && "a cure always names its file");
-  guard = CureGuard{};
-  size_t n = std::strlen(path);
-  if (n >= CureGuard::PATH_SIZE) return GUARD_NO_FOLDER;
-  std::memcpy(guard.original, path, n + 1);
+namespace {
+
+// Fills guard.backup with a complete copy of the original under its replacement name.
+// Returns: GUARD_READY; GUARD_NO_COPY when the copy failed (nothing is left); GUARD_NO_FOLDER when the
+// drive cannot replace files (then the in-place mode is tried).
+int BeginReplacement(CureGuard& guard) {
+  std::string replacement;
+  if (!ReplacementCreate(guard.original, &replacement)) return GUARD_NO_FOLDER;
+  if (replacement.size() >= CureGuard::PATH_SIZE) {
+    FileDelete(replacement.c_str());
+    return GUARD_NO_FOLDER;
+  }
+  std::memcpy(guard.backup, replacement.c_str(), replacement.size() + 1);
+  guard.replacing = true;
+  FileHandle* to = FileCreate(guard.backup, ACCESS_READ | ACCESS_WRITE, 0, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
+  FileHandle* from = FileCreate(guard.original, ACCESS_READ, SHARE_READ_WRITE, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
+  bool ok = to != INVALID_FILE_HANDLE && from != INVALID_FILE_HANDLE && CopyAll(from, to, &guard.length);
+  if (from != INVALID_FILE_HANDLE) FileClose(from);
+  if (to != INVALID_FILE_HANDLE && !FileClose(to)) ok = false;
+  if (ok) return GUARD_READY;
+  FileDelete(guard.backup);
+  guard.backup[0] = '\0';
+  guard.replacing = false;
+  return GUARD_NO_COPY;
+}
+
+// The in-place mode: a copy of the original beside it, to put back when the cure fails.
+int BeginInPlace(CureGuard& guard) {
   FileHandle* to = CreateBackup(guard);
   if (to == INVALID_FILE_HANDLE) return GUARD_NO_FOLDER;
-  FileHandle* from = FileCreate(path, ACCESS_READ, SHARE_READ_WRITE, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
+  FileHandle* from = FileCreate(guard.original, ACCESS_READ, SHARE_READ_WRITE, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
   bool ok = from != INVALID_FILE_HANDLE && CopyAll(from, to, &guard.length);
   if (from != INVALID_FILE_HANDLE) FileClose(from);
   if (!FileClose(to)) ok = false;
@@ -98,7 +123,8 @@ int CureGuardBegin(CureGuard& guard, const char* path) {
   return GUARD_READY;
 }
 
-int CureGuardRestore(CureGuard& guard) {
+// Puts the original back after a failed in-place cure. Returns: 1 when the file is as it was.
+int RestoreInPlace(CureGuard& guard) {
   if (!guard.backup[0]) return 0;
   if (RewriteOriginal(guard)) {
     RemoveBackup(guard);
@@ -115,4 +141,39 @@ int CureGuardRestore(CureGuard& guard) {
   return 0;
 }
 
-void CureGuardDrop(CureGuard& guard) { RemoveBackup(guard); }
+}  // namespace
+
+int CureGuardBegin(CureGuard& guard, const char* path) {
+  assert(path && "a cure always names its file");
+  guard = CureGuard{};
+  size_t n = std::strlen(path);
+  if (n >= CureGuard::PATH_SIZE) return GUARD_NO_FOLDER;
+  std::memcpy(guard.original, path, n + 1);
+  int ready = BeginReplacement(guard);
+  return ready == GUARD_NO_FOLDER ? BeginInPlace(guard) : ready;
+}
+
+const char* CureGuardTarget(const CureGuard& guard) {
+  return guard.replacing ? guard.backup : guard.original;
+}
+
+int CureGuardFinish(CureGuard& guard, bool ok) {
+  if (guard.replacing) {
+    int placed = ok && ReplacementCommit(guard.backup, guard.original);
+    if (!placed) FileDelete(guard.backup);  // the original was never touched
+    guard.backup[0] = '\0';
+    return ok ? placed : 1;
+  }
+  int result = 1;
+  if (!ok && guard.touched) result = RestoreInPlace(guard);
+  if (result) RemoveBackup(guard);
+  return result;
+}
+
+bool RemoveCureLeftover(const char* path, char* original, uint32_t size) {
+  std::string beside;
+  if (!IsReplacementLeftover(path, &beside)) return false;
+  std::snprintf(original, size, "%s", beside.c_str());
+  FileDelete(path);
+  return true;
+}

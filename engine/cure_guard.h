@@ -1,9 +1,13 @@
-// A copy of a file taken before a cure changes it in place, so that a cure that fails halfway (a write
-// refused, a full disk, a procedure that gives up after writing) can be undone: the file is never left
-// truncated or half old, half new.
+// Cures that survive a kill: a file is never cured in place. Its cure runs on a copy beside it (the
+// replacement), which takes the original's place in one rename when the cure succeeded; until then the
+// original is untouched, so at every moment its path holds all of the infected file or all of the cured
+// one. A kill leaves at most the replacement, which the next run recognises and removes.
 //
-// The copy lives in the file's own folder ("QEBnnnnn.TMP"), so putting it back never crosses drives and
-// a folder that refuses new files also refuses the cure before anything is changed.
+// Where a drive cannot rename (a drive served from a disk image), the cure runs in place with a copy of
+// the original beside it ("QEBnnnnn.TMP"), which puts the original back when the cure fails.
+//
+// Reusable for every write-back of a whole file (a cured image, a rebuilt archive):
+//   CureGuardBegin(g, path) -> write the new content to CureGuardTarget(g) -> CureGuardFinish(g, ok).
 #pragma once
 #include <cstdint>
 
@@ -11,8 +15,10 @@ struct CureGuard {
   // Any path the engine may be given (an object name holds 511 characters) and the copy's name beside it.
   static constexpr uint32_t PATH_SIZE = 512 + 16;
   char original[PATH_SIZE] = {};  // the file being cured (DOS path)
-  char backup[PATH_SIZE] = {};    // its copy; empty when there is none
+  char backup[PATH_SIZE] = {};    // the replacement or the copy; empty when there is none
   uint32_t length = 0;            // length of the original
+  bool replacing = false;         // backup is the replacement the cure writes (else a copy of the original)
+  bool touched = true;            // in place: the cure wrote to the file (an untouched one needs no restore)
 };
 
 // Results of CureGuardBegin.
@@ -24,10 +30,16 @@ constexpr int GUARD_NO_COPY = -1;     // the original could not be read or the c
 // is left behind).
 int CureGuardBegin(CureGuard& guard, const char* path);
 
-// Puts the original back after a failed cure: its bytes over the file and its length, or, when the file
-// cannot be written, the copy renamed into its place. Returns: 1 when the file is as it was (the copy is
-// gone), 0 when it could not be put back (the copy is kept under its name, guard.backup).
-int CureGuardRestore(CureGuard& guard);
+// The file the cure writes: the replacement, or the original itself when the drive cannot rename.
+const char* CureGuardTarget(const CureGuard& guard);
 
-// The cure succeeded (or nothing was changed): the copy is removed.
-void CureGuardDrop(CureGuard& guard);
+// Ends a cure. ok: the cure succeeded and every byte reached the target; the replacement takes the
+// original's place (or the copy is dropped). Otherwise the original stays or is put back.
+// Returns: 1 when the original's path holds what ok asked for; 0 when a cured file could not take its
+// place (the original stays as it was) or a failed in-place cure could not be undone (the copy is kept
+// under its name, guard.backup).
+int CureGuardFinish(CureGuard& guard, bool ok);
+
+// A top-level file that is the left-over replacement of an interrupted cure, with its original beside it:
+// it is removed. Returns: true when path was such a left-over (*original names what it belonged to).
+bool RemoveCureLeftover(const char* path, char* original, uint32_t size);

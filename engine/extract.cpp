@@ -169,7 +169,7 @@ bool RebuildArchive(ScanObject* o, const RecordHit& hit, CachedFile** archive) {
   const char* path = ObjectPath(o);
   CacheClose(*archive);
   *archive = nullptr;
-  // The original is copied first, so a rebuild that fails halfway can be undone.
+  // The rebuild works on a copy of the original (engine/cure_guard.h), so one that fails halfway leaves it.
   CureGuard guard;
   if (CureGuardBegin(guard, path) != GUARD_READY) {
     *archive = CacheOpen(path, ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
@@ -184,7 +184,8 @@ bool RebuildArchive(ScanObject* o, const RecordHit& hit, CachedFile** archive) {
     FileSetAttributes(path, o->Attributes & ~ATTR_READONLY);
     o->Attr_Restore = 1;
   }
-  CachedFile* h = CacheOpen(path, ACCESS_READ | ACCESS_WRITE, SHARE_READ, OPEN_EXISTING_FILE);
+  // The procedure rebuilds the archive's replacement; the archive itself changes only in the final rename.
+  CachedFile* h = CacheOpen(CureGuardTarget(guard), ACCESS_READ | ACCESS_WRITE, SHARE_READ, OPEN_EXISTING_FILE);
   bool writable = h != CACHE_INVALID;
   if (!writable) {
     o->RFlags |= RF_CANT_OPEN;
@@ -194,7 +195,12 @@ bool RebuildArchive(ScanObject* o, const RecordHit& hit, CachedFile** archive) {
   wa->Current_File = *archive;
   TheMatch->currentFile = *archive;
   if (!writable || !*archive) {
-    CureGuardDrop(guard);
+    if (writable) CacheClose(h);
+    CureGuardFinish(guard, false);
+    *archive = CacheOpen(path, ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+    if (*archive == CACHE_INVALID) *archive = nullptr;
+    wa->Current_File = *archive;
+    TheMatch->currentFile = *archive;
     o->RFlags |= RF_CURE_FAILED;
     SendEvent(EV_CURE_FAILED, o);
     return false;
@@ -204,16 +210,19 @@ bool RebuildArchive(ScanObject* o, const RecordHit& hit, CachedFile** archive) {
   int answer = CallArchive(hit, 1);
   // What the procedure wrote must reach the disk before the archive counts as rebuilt.
   if (answer == ARCHIVE_REBUILT && !CacheFlush(*archive)) answer = -1;
-  if (answer != ARCHIVE_REBUILT) {
-    // Nothing of a failed or refused rebuild may stay: the archive is put back as it was.
-    CacheClose(*archive);
-    if (!CureGuardRestore(guard)) o->RFlags |= RF_IO_ERROR;
-    *archive = CacheOpen(path, ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
-    if (*archive == CACHE_INVALID) *archive = nullptr;
-    wa->Current_File = *archive;
-    TheMatch->currentFile = *archive;
+  bool closed = CacheClose(*archive) != 0;
+  if (answer == ARCHIVE_REBUILT && !closed) answer = -1;
+  // A rebuilt archive takes the original's place; nothing of a failed or refused rebuild stays.
+  if (!CureGuardFinish(guard, answer == ARCHIVE_REBUILT)) {
+    if (answer != ARCHIVE_REBUILT) o->RFlags |= RF_IO_ERROR;
+    answer = -1;
   }
-  CureGuardDrop(guard);
+  CachedFile* source = wa->P_File;
+  *archive = CacheOpen(path, ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+  if (*archive == CACHE_INVALID) *archive = nullptr;
+  wa->Current_File = *archive;
+  TheMatch->currentFile = *archive;
+  if (source == h) wa->P_File = *archive;
   switch (answer) {
     case ARCHIVE_REBUILT:
       o->RFlags &= ~(RF_DISINFECTED | RF_CURE_FAILED);

@@ -75,9 +75,9 @@ bool ReopenForWriting(ScanObject* o, ObjectRun& run) {
   return false;
 }
 
-// After the cure of a file: a cure counts only when everything it wrote reached the file; otherwise the
-// copy taken before it puts the original back (guard null: a nested stream, cured without a copy).
-// Returns: how the pass goes on.
+// After the cure of a file: a cure counts only when it changed the file and everything it wrote reached
+// the disk; then the cured replacement takes the file's place, otherwise the original stays (guard null:
+// a nested stream, cured without a copy). Returns: how the pass goes on.
 PassStep FinishCure(ScanObject* o, ObjectRun& run, CureResult result, CureGuard* guard) {
   WorkArea* wa = TheWorkArea;
   CachedFile* h = wa->Current_File;
@@ -90,10 +90,16 @@ PassStep FinishCure(ScanObject* o, ObjectRun& run, CureResult result, CureGuard*
     result = CureResult::Failed;
   }
   if (guard) {
-    if (result != CureResult::Cured && (changed || !stored)) {
-      if (!CureGuardRestore(*guard)) wa->RFlags |= RF_IO_ERROR;  // the infected original is kept beside it
+    guard->touched = changed || !stored;
+    bool cured = result == CureResult::Cured;
+    if (!CureGuardFinish(*guard, cured)) {
+      if (cured) {
+        wa->RFlags &= ~RF_DISINFECTED;  // the cured file could not take the original's place
+        result = CureResult::Failed;
+      } else {
+        wa->RFlags |= RF_IO_ERROR;  // the infected original is kept beside it
+      }
     }
-    CureGuardDrop(*guard);
   }
   if (result == CureResult::Cured) {
     wa->RFlags &= ~(RF_WARNING | RF_SUSPICION);
@@ -174,14 +180,24 @@ PassStep HandleInfectedFile(Engine& e, ScanObject* o, ObjectRun& run, const Reco
     CloseObjectStream(run);  // the pass is over; the closing step needs no stream
     return PassStep::EndPass;
   }
-  // The original is copied first, so a cure that fails halfway can be undone.
+  // The cure runs on a copy of the original that replaces it only when the cure succeeded, so a cure
+  // that fails or is killed halfway leaves the original as it was.
+  CloseObjectStream(run);
   CureGuard guard;
   int ready = CureGuardBegin(guard, ObjectPath(o));
   if (ready != GUARD_READY) {
     wa->RFlags |= ready == GUARD_NO_FOLDER ? RF_CANT_OPEN | RF_CURE_FAILED : RF_CURE_FAILED;
-    CloseObjectStream(run);
     return PassStep::EndPass;
   }
+  CachedFile* target = CacheOpen(CureGuardTarget(guard), ACCESS_READ | ACCESS_WRITE, SHARE_READ, OPEN_EXISTING_FILE);
+  if (target == CACHE_INVALID) {
+    CureGuardFinish(guard, false);
+    wa->RFlags |= RF_CANT_OPEN | RF_CURE_FAILED;
+    return PassStep::EndPass;
+  }
+  wa->Current_File = target;
+  TheMatch->currentFile = target;
+  run.engineOpened = true;
   return FinishCure(o, run, CureWithRecord(e, o, hit), &guard);
 }
 

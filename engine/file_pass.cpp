@@ -1,10 +1,12 @@
 // One file through the bases: names, selection, the entry loop with every record search, the packed and
 // container steps, the mail-bomb rule, the redundant scan and the end-of-file events.
+#include <cstdio>
 #include <cstring>
 
 #include "bases/base_format.h"
 #include "engine/base_call_guard.h"
 #include "engine/container_step.h"
+#include "engine/cure_guard.h"
 #include "engine/match_context.h"
 #include "engine/name_filter.h"
 #include "engine/object_run.h"
@@ -86,6 +88,16 @@ bool SetUpNames(ScanObject* o) {
       filePart = nullptr;
     }
     SetNameParts(wa, filePart ? filePart : AfterLastSeparator(wa->Full_Name));
+    // What a cure killed before its rename leaves beside the file it cured: not the user's file, and the
+    // file itself holds all of its old or all of its new content.
+    char original[CureGuard::PATH_SIZE];
+    if (RemoveCureLeftover(o->Object_Name, original, sizeof original)) {
+      char line[2 * CureGuard::PATH_SIZE + 96];
+      std::snprintf(line, sizeof line, "%s: left by an interrupted cure of %s; removed.", o->Object_Name, original);
+      SendEvent(EV_PRINTF, line);
+      o->RFlags |= RF_NOT_SCANNED;
+      return false;
+    }
     o->Attributes = FileGetAttributes(o->Object_Name);
     if (o->Attributes & ATTR_DIRECTORY) {
       o->RFlags |= RF_NOT_SCANNED | RF_CANT_OPEN;

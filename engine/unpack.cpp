@@ -46,8 +46,8 @@ bool CopyStream(CachedFile* from, CachedFile* to) {
   }
 }
 
-// The cured image becomes the file: the original is copied first and put back when the image cannot be
-// written whole. Returns: true when the file now holds the image.
+// The cured image becomes the file: written to the file's replacement, which takes the file's place only
+// when the image arrived whole (engine/cure_guard.h). Returns: true when the file now holds the image.
 bool StoreImageAsFile(ScanObject* o, CachedFile* image) {
   const char* path = ObjectPath(o);
   if (o->Attributes & ATTR_READONLY) {
@@ -56,11 +56,13 @@ bool StoreImageAsFile(ScanObject* o, CachedFile* image) {
   }
   CureGuard guard;
   if (CureGuardBegin(guard, path) != GUARD_READY) return false;
-  CachedFile* h = CacheOpen(path, ACCESS_READ | ACCESS_WRITE, SHARE_READ, CREATE_ALWAYS_FILE);
+  CachedFile* h = CacheOpen(CureGuardTarget(guard), ACCESS_READ | ACCESS_WRITE, SHARE_READ, CREATE_ALWAYS_FILE);
   bool stored = h != CACHE_INVALID && CopyStream(image, h);
   if (h != CACHE_INVALID && !CacheClose(h)) stored = false;
-  if (!stored && !CureGuardRestore(guard)) TheWorkArea->RFlags |= RF_IO_ERROR;
-  CureGuardDrop(guard);
+  if (!CureGuardFinish(guard, stored)) {
+    if (!stored) TheWorkArea->RFlags |= RF_IO_ERROR;  // the in-place copy could not be put back
+    stored = false;
+  }
   return stored;
 }
 

@@ -26,7 +26,7 @@ const HostCalls kDefaults = {
     HostOpen,  ::close,    ::read,  ::write,   ::lseek,    ::ftruncate, HostFstat,
     HostStat,  HostLstat,  ::rename, ::unlink, ::mkdir,    ::rmdir,     ::chmod,
     HostUtimens, ::opendir, ::readdir, ::closedir, HostStatvfs, ::access, ::chdir,
-    ::getcwd,  ::readlink, HostMmap, ::pread, ::pwrite, ::fsync,
+    ::getcwd,  ::readlink, HostMmap, ::pread, ::pwrite, ::fsync, ::chown,
 };
 
 HostCalls gTable = kDefaults;

@@ -37,6 +37,7 @@ struct HostCalls {
   ssize_t (*pread)(int fd, void* buffer, size_t length, off_t offset);
   ssize_t (*pwrite)(int fd, const void* buffer, size_t length, off_t offset);
   int (*fsync)(int fd);
+  int (*chown)(const char* path, uid_t owner, gid_t group);
 };
 
 // The live table. Entries may be replaced by tests; HostCallsRestore() puts the host's own calls back.

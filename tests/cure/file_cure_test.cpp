@@ -7,6 +7,10 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -49,7 +53,16 @@ struct Faults {
   std::string noWriteOpen;  // host path that cannot be opened for writing
   std::string noCreateIn;   // host folder (with "/") in which no file can be created
   bool failUnlink = false;
+  long killAtWrite = 0;     // the process is killed (SIGKILL) at this write
+  int killAtRename = 0;     // 1: killed just before the first rename, 2: just after it
 } gFaults;
+
+int FaultyRename(const char* from, const char* to) {
+  if (gFaults.killAtRename == 1) kill(getpid(), SIGKILL);
+  int result = HostCallDefaults().rename(from, to);
+  if (gFaults.killAtRename == 2) kill(getpid(), SIGKILL);
+  return result;
+}
 
 int FaultyUnlink(const char* path) {
   if (gFaults.failUnlink) {
@@ -61,6 +74,7 @@ int FaultyUnlink(const char* path) {
 
 ssize_t FaultyWrite(int fd, const void* buffer, size_t length) {
   ++gFaults.writes;
+  if (gFaults.killAtWrite && gFaults.writes == gFaults.killAtWrite) kill(getpid(), SIGKILL);
   if (gFaults.failWrite && (gFaults.writes == gFaults.failWrite ||
                             (gFaults.failFromThenOn && gFaults.writes > gFaults.failWrite))) {
     errno = EIO;
@@ -111,6 +125,7 @@ class FileCure : public ::testing::Test {
     HostCallTable().ftruncate = FaultyTruncate;
     HostCallTable().open = FaultyOpen;
     HostCallTable().unlink = FaultyUnlink;
+    HostCallTable().rename = FaultyRename;
   }
   void TearDown() override {
     HostCallsRestore();
@@ -293,6 +308,63 @@ TEST_F(FileCure, FaultAtAnyPointLeavesTheCuredFileOrTheOriginal) {
     EXPECT_EQ(o.RFlags & (RF_DISINFECTED | RF_CURE_FAILED), RF_CURE_FAILED);
     EXPECT_TRUE(ReadFile(c.file) == c.infected) << "a refused cut left a half-cured file";
     EXPECT_TRUE(Leftovers(c.file).empty());
+    fs::remove(Host(c.file));
+  }
+}
+
+// A cure killed (SIGKILL) at every write it makes, and just before and after its rename: the file holds
+// all of the infected original or all of the cured result, and the next run recognises what the killed
+// cure left beside it, removes it, and cures the file.
+TEST_F(FileCure, KillAtAnyPointLeavesTheInfectedOrTheCuredFile) {
+  Bytes big = zorspec::CleanCom();
+  for (uint32_t i = 0; big.size() < 50000; ++i) big.push_back(static_cast<uint8_t>((i * 131 + (i >> 7)) & 0x7F));
+  struct Case {
+    std::string file;
+    Bytes infected, clean;
+  } cases[] = {
+      {"kill_prep.com", zorspec::InfectPrependerCom(big), big},
+      {"kill_app.com", zorspec::InfectAppenderCom(big, 1), big},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    gFaults = Faults{};
+    ASSERT_TRUE(Disinfect(c.file, c.infected).RFlags & RF_DISINFECTED);
+    const long writesOfACure = gFaults.writes;
+    ASSERT_GT(writesOfACure, 2);
+    struct Point {
+      long write;
+      int rename;
+    };
+    std::vector<Point> points;
+    for (long n = 1; n <= writesOfACure; ++n) points.push_back({n, 0});
+    points.push_back({0, 1});
+    points.push_back({0, 2});
+    for (const Point& at : points) {
+      SCOPED_TRACE("killed at write " + std::to_string(at.write) + ", rename " + std::to_string(at.rename));
+      WriteFile(c.file, c.infected);
+      pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        gFaults = Faults{};
+        gFaults.killAtWrite = at.write;
+        gFaults.killAtRename = at.rename;
+        DisinfectExisting(c.file);
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the cure ended before the kill";
+      const Bytes now = ReadFile(c.file);
+      EXPECT_TRUE(now == c.infected || now == c.clean) << "a killed cure left " << now.size() << " bytes";
+      gFaults = Faults{};
+      for (const std::string& left : Leftovers(c.file)) {
+        ScanObject o = DisinfectExisting(left);
+        EXPECT_EQ(o.RFlags & (RF_INFECTED | RF_NOT_SCANNED), RF_NOT_SCANNED) << left;
+      }
+      EXPECT_TRUE(Leftovers(c.file).empty());
+      DisinfectExisting(c.file);
+      EXPECT_TRUE(ReadFile(c.file) == c.clean);
+    }
     fs::remove(Host(c.file));
   }
 }
