@@ -104,15 +104,17 @@ int ProcessSectorObject(uint16_t type, uint8_t disk, uint8_t drive, const std::s
 }
 
 // The memory of the DOS machine the program INI names by its image. Without an image there is no memory
-// object: nothing claims a scan of memory nobody read; a refused image says why it was refused.
+// object: nothing claims a scan of memory nobody read. A refused image was asked for and not scanned:
+// it says why, and counts as an I/O error like any object that could not be read.
 void ScanMemory() {
   for (ScanLocation* loc = gSettings.Locations; loc != nullptr; loc = loc->Next) {
     if (!loc->Memory) continue;
     memoryScanned = true;
-    if (MemoryImageStatus() == MEMORY_IMAGE_REFUSED) PrintOut("%s\n", MemoryImageRefusal().c_str());
+    const std::string name = LocText(kMsgMemory, "Memory");
+    if (MemoryImageStatus() == MEMORY_IMAGE_REFUSED) ReportUnscanned(name, MemoryImageRefusal().c_str());
     if (MemoryImageStatus() != MEMORY_IMAGE_LOADED) return;
     gSettings.CurrentLocation = loc;
-    ProcessSectorObject(OBJECT_MEMORY, 0, 0, LocText(kMsgMemory, "Memory"), BuildMode());
+    ProcessSectorObject(OBJECT_MEMORY, 0, 0, name, BuildMode());
     return;
   }
 }

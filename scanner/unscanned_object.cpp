@@ -21,8 +21,9 @@ const char* UnscannedText(PathProblem problem) {
   return LocText(kMsgCantOpenObject, "I/O error (can't open file).");
 }
 
-void ReportUnscanned(const std::string& name, PathProblem problem) {
-  const char* why = UnscannedText(problem);
+void ReportUnscanned(const std::string& name, PathProblem problem) { ReportUnscanned(name, UnscannedText(problem)); }
+
+void ReportUnscanned(const std::string& name, const char* why) {
   CountStatistic(STAT_IO_ERRORS);
   ConsoleChar('\r');
   ConsoleText((ShortResultName(name.c_str()) + "\t").c_str());

@@ -11,3 +11,4 @@
 const char* UnscannedText(PathProblem problem);
 // Writes "<name>\t<why>" to the console and the report and counts an I/O error.
 void ReportUnscanned(const std::string& name, PathProblem problem);
+void ReportUnscanned(const std::string& name, const char* why);

@@ -105,20 +105,15 @@ TEST_F(MemoryRun, ACleanImageGivesNoAlarm) {
   EXPECT_TRUE(Image("mem/clean.bin") == clean);
 }
 
-// No image, a refused image, or /M: no memory object, so nothing claims memory was scanned.
+// No image, or /M: no memory object, so nothing claims memory was scanned.
 TEST_F(MemoryRun, NoMemoryObjectWithoutAnImage) {
   struct Case {
     const char* what;
     std::string ini;
     std::vector<std::string> arguments;
-    std::string message;
   } cases[] = {
-      {"no [Memory] section", "", {}, ""},
-      {"memory switched off", "[Memory]\r\nImage=mem/clean.bin\r\n", {"/M"}, ""},
-      {"an image of the wrong size", "[Memory]\r\nImage=qebdos32.ini\r\n", {},
-       "Memory image " + (folder_ / "qebdos32.ini").string() + " refused: it holds "},
-      {"an image that names no file", "[Memory]\r\nImage=mem/missing.bin\r\n", {},
-       "Memory image " + (folder_ / "mem/missing.bin").string() + " refused: it cannot be opened"},
+      {"no [Memory] section", "", {}},
+      {"memory switched off", "[Memory]\r\nImage=mem/clean.bin\r\n", {"/M"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -128,9 +123,31 @@ TEST_F(MemoryRun, NoMemoryObjectWithoutAnImage) {
     ASSERT_EQ(Run(arguments), 0) << Output();
     EXPECT_TRUE(MemoryLines().empty()) << Read("scan.rep");
     EXPECT_EQ(Output().find(" Memory "), std::string::npos) << Output();
-    if (!c.message.empty()) {
-      EXPECT_NE(Output().find(c.message), std::string::npos) << Output();
-    }
+  }
+}
+
+// An image that is no PC's memory is refused: memory was asked for and not scanned, which the run says
+// (console and report) and counts as an I/O error; the rest is scanned.
+TEST_F(MemoryRun, ARefusedImageSaysWhyAndCounts) {
+  Write("t/a.com", std::string("\xB4\x4C\xCD\x21", 4));
+  struct Case {
+    const char* what;
+    std::string image;
+    std::string reason;
+  } cases[] = {
+      {"a file of the wrong size", "qebdos32.ini", "it holds "},
+      {"no such file", "mem/missing.bin", "it cannot be opened"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteIni("[Memory]\r\nImage=" + c.image + "\r\n");
+    ASSERT_EQ(Scan(), 8) << Output();
+    const std::string message = "Memory image " + (folder_ / c.image).string() + " refused: " + c.reason;
+    const std::vector<std::string> lines = MemoryLines();
+    ASSERT_EQ(lines.size(), 1u) << Read("scan.rep");
+    EXPECT_EQ(lines[0].rfind(message, 0), 0u) << lines[0];
+    EXPECT_NE(Output().find("Memory  Memory image "), std::string::npos) << Output();  // the console wraps it
+    EXPECT_NE(Read("scan.rep").find("C:\\t\\a.com\tok."), std::string::npos) << Read("scan.rep");
   }
 }
 
