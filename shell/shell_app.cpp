@@ -1,0 +1,312 @@
+// The application object: building the user interface, the menus, the event hooks and the
+// answers the command dispatch asks of the screen.
+#include "shell/shell_app.h"
+
+#include "platform/dos_paths.h"
+#include "settings/ini_text.h"
+#include "settings/profile.h"
+#include "settings/program_ini.h"
+#include "settings/settings.h"
+#include "shell/command_queue.h"
+#include "shell/hot_text.h"
+#include "shell/shell_commands.h"
+#include "shell/shell_options.h"
+#include "shell/shell_palette.h"
+#include "shell/shell_state.h"
+#include "shell/shell_texts.h"
+#include "shell/shell_widgets.h"
+
+using namespace shellmsg;
+
+namespace {
+
+TShellApp* gApp = nullptr;
+
+// The framework's own options are not ours: it sees the program name only.
+char* gFrameworkArgv[2] = {nullptr, nullptr};
+int gFrameworkArgc = 1;
+
+void ControlsToSettingsOfPages() {
+  if (gApp) gApp->pages().controlsToSettings();
+}
+
+void ProfileMessage(const char* text) {
+  if (gApp) gApp->showError(text ? text : "");
+}
+
+uint16_t CommandOfAnswer(finalcut::FMessageBox::ButtonType answer) {
+  switch (answer) {
+    case finalcut::FMessageBox::ButtonType::Yes: return cmYes;
+    case finalcut::FMessageBox::ButtonType::No: return cmNo;
+    default: return cmCancel;
+  }
+}
+
+// A message text for the framework's box: the "\n" that ends many texts is not a line of its own.
+finalcut::FString BoxText(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  return finalcut::FString(text);
+}
+
+// The profile the start-up reads: the /SS profile when it names an existing file, else the
+// program INI's DefaultProfile.
+std::string StartProfileName() {
+  const std::string& scan = gShell.ScanProfileName;
+  if (!scan.empty() && FileExists(scan.c_str())) return scan;
+  return gProgramIni.ProfileName;
+}
+
+}  // namespace
+
+TShellApp* ShellApp() { return gApp; }
+
+namespace {
+
+// The About dialog, ended by its button.
+class TAboutDialog final : public finalcut::FDialog {
+ public:
+  using finalcut::FDialog::FDialog;
+  void finish() { done(ResultCode::Accept); }
+};
+
+}  // namespace
+
+TShellDesktop::TShellDesktop(finalcut::FWidget* parent) : finalcut::FWidget(parent) {
+  setGeometry(finalcut::FPoint{1, 1}, parent->getSize());
+}
+
+void TShellDesktop::draw() {
+  const uint8_t attribute = ResolveColor({}, 1);
+  setColor(ForegroundOf(attribute), BackgroundOf(attribute));
+  const finalcut::FString row(getWidth(), L'\u2591');
+  for (int y = 2; y <= static_cast<int>(getHeight()); ++y) {
+    print() << finalcut::FPoint{1, y};
+    print(row);
+  }
+}
+
+void TShellDesktop::onKeyPress(finalcut::FKeyEvent* ev) {
+  for (const auto& [key, command] : shortcuts_)
+    if (ev->key() == key) {
+      PostCommand(command);
+      ev->accept();
+      return;
+    }
+  if (ev->key() == finalcut::FKey::F10) return;  // the menu bar opens itself
+  finalcut::FWidget::onKeyPress(ev);
+}
+
+TShellApp::TShellApp(int argc, char** argv, const std::string& options, const std::string& objects)
+    : finalcut::FApplication((gFrameworkArgv[0] = argc > 0 ? argv[0] : nullptr, gFrameworkArgc), gFrameworkArgv) {
+  gApp = this;
+  InstallShellColorTheme();
+  SetControlsToSettingsHook(ControlsToSettingsOfPages);
+  SetProfileMessageSink(ProfileMessage);
+  SetMenuShortcutFilter(MenuKeyFilter);
+
+  // The desktop, the menu bar and the clock.
+  desktop_ = std::make_unique<TShellDesktop>(this);
+  finalcut::FWidget::setMainWidget(desktop_.get());
+  buildMenuBar(gShell.ScanRequested != 0);
+  clock_ = std::make_unique<TTimeView>(desktop_.get());
+  clock_->update();
+
+  // The notebook lies at (1,1)-(74,20) of the desktop (the area below the menu bar).
+  notebook_ = std::make_unique<TSettingsNotebook>(desktop_.get(), ShellRect{1, 1, 74, 20});
+  pages_ = std::make_unique<TSettingsPages>(notebook_.get());
+  pages_->buildLocationPage();
+
+  // The settings: defaults, the profile, then the command line on top.
+  SetDefaults();
+  const std::string profile = StartProfileName();
+  std::string defaultPath = ResolveConfigPath(gProgramIni.ProfileName, ".prf");
+  if (!DosFullPath(defaultPath.c_str(), gShell.DefaultProfilePath)) gShell.DefaultProfilePath = defaultPath;
+  ReadProfile(profile, nullptr);
+  ApplyShellOptions(options);
+  ApplyShellObjects(objects, gShell.StartDir);
+
+  pages_->buildSettingsPages();
+  pages_->settingsToControls();
+  gShell.SettingsModified = 0;
+
+  if (gShell.ScanRequested) buildStartScannerButton();
+  gShell.ScanRequested = 0;
+  notebook_->selectPage(0);
+  desktop_->show();
+}
+
+TShellApp::~TShellApp() {
+  // Children go before the widgets that hold them (the framework deletes what is still attached).
+  showing_.reset();
+  startScanner_.reset();
+  pages_.reset();
+  notebook_.reset();
+  clock_.reset();
+  while (!menuWidgets_.empty()) menuWidgets_.pop_back();
+  menuBar_.reset();
+  SetControlsToSettingsHook(nullptr);
+  SetProfileMessageSink(nullptr);
+  SetMenuShortcutFilter(nullptr);
+  ClearCommands();
+  gApp = nullptr;
+}
+
+void TShellApp::buildMenuBar(bool scanMenu) {
+  menuBar_ = std::make_unique<finalcut::FMenuBar>(desktop_.get());
+  std::vector<std::pair<finalcut::FKey, uint16_t>> shortcuts;
+  for (const MenuSpec& spec : BuildMenuBar(scanMenu)) {
+    auto owned = std::make_unique<finalcut::FMenu>(ToWidgetText(spec.text), menuBar_.get());
+    finalcut::FMenu* menu = owned.get();
+    menuWidgets_.push_back(std::move(owned));  // before its items, which go first at the end
+    if (const char c = HotLetter(spec.text)) menuKeys_.push_back(AltKeyOf(c));
+    // Items with a key text at the right are padded to the menu's widest text.
+    size_t widest = 0;
+    for (const MenuItemSpec& item : spec.items) widest = std::max(widest, PlainText(item.text).size());
+    for (const MenuItemSpec& item : spec.items) {
+      auto entry = std::make_unique<finalcut::FMenuItem>(menu);
+      if (item.separator) {
+        entry->setSeparator();
+      } else {
+        std::string text = item.text;
+        if (!item.keyText.empty()) {
+          const size_t used = PlainText(text).size() + item.keyText.size();
+          text += std::string(widest > used + 2 ? widest - used : 2, ' ') + item.keyText;
+        }
+        entry->setText(ToWidgetText(text));
+        const uint16_t command = item.command;
+        entry->addCallback("clicked", [command]() { PostCommand(command); });
+        if (item.shortcut) {
+          shortcuts.emplace_back(AltKeyOf(item.shortcut), command);
+          menuKeys_.push_back(AltKeyOf(item.shortcut));
+        }
+      }
+      menuWidgets_.push_back(std::move(entry));
+    }
+  }
+  // The bar leaves the menu row's last nine columns to the clock.
+  menuBar_->setGeometry(finalcut::FPoint{1, 1}, finalcut::FSize{desktop_->getWidth() - 9, 1});
+  desktop_->setItemShortcuts(std::move(shortcuts));
+}
+
+void TShellApp::buildStartScannerButton() {
+  startScanner_ = std::make_unique<finalcut::FButton>(
+      ToWidgetText(ShellText(StartScannerButton, "Start scanner")), desktop_.get());
+  // (2,21)-(20,23) of the desktop: the text row, with the shadow below and at the right.
+  startScanner_->setGeometry(finalcut::FPoint{3, 23}, finalcut::FSize{17, 1});
+  // The button colours of the application palette's entries 10 to 14.
+  const auto fg = [](uint8_t i) { return ForegroundOf(ResolveColor({}, i)); };
+  const auto bg = [](uint8_t i) { return BackgroundOf(ResolveColor({}, i)); };
+  startScanner_->setForegroundColor(fg(10));
+  startScanner_->setBackgroundColor(bg(10));
+  startScanner_->setFocusForegroundColor(fg(12));
+  startScanner_->setFocusBackgroundColor(bg(12));
+  startScanner_->setHotkeyForegroundColor(fg(14));
+  startScanner_->setInactiveForegroundColor(fg(13));
+  startScanner_->setInactiveBackgroundColor(bg(13));
+  startScanner_->addCallback("clicked", []() { PostCommand(cmStartScanner); });
+}
+
+bool TShellApp::isMenuKey(finalcut::FKey key) const {
+  if (key == finalcut::FKey::F10) return true;
+  for (finalcut::FKey k : menuKeys_)
+    if (k == key) return true;
+  return false;
+}
+
+bool TShellApp::MenuKeyFilter(finalcut::FKey key) { return gApp && gApp->isMenuKey(key); }
+
+void TShellApp::processExternalUserEvent() {
+  if (!running_) {
+    running_ = true;
+    notebook_->selectPage(notebook_->current());
+    // The clock lies above the menu row.
+    finalcut::FWindow::lowerWindow(menuBar_.get());
+    clock_->raiseWindow();
+    clock_->redraw();
+    std::vector<std::string> errors;
+    errors.swap(pendingErrors_);
+    for (const std::string& text : errors) showError(text);
+  }
+  PostedCommand posted;
+  while (TakeCommand(posted)) DispatchCommand(*this, posted.command);
+  idle();
+}
+
+void TShellApp::idle() {
+  if (clock_) clock_->update();
+}
+
+void TShellApp::showError(const std::string& text) {
+  if (!running_) {
+    pendingErrors_.push_back(text);
+    return;
+  }
+  ModalScope modal;
+  finalcut::FMessageBox::info(desktop_.get(), "Error", BoxText(text), finalcut::FMessageBox::ButtonType::Ok);
+}
+
+uint16_t TShellApp::AskQuitWithoutSaving() {
+  ModalScope modal;
+  return CommandOfAnswer(finalcut::FMessageBox::info(
+      desktop_.get(), "Warning", BoxText(ShellText(QuitWithoutSaving, "Quit program without saving?")),
+      finalcut::FMessageBox::ButtonType::Yes, finalcut::FMessageBox::ButtonType::No,
+      finalcut::FMessageBox::ButtonType::Cancel));
+}
+
+std::string TShellApp::RunSaveOnQuitDialog() {
+  ModalScope modal;
+  std::string host;
+  std::string current;
+  if (GetCurrentFolder(GetCurrentDrive(), current)) DosToHost(current.c_str(), host);
+  const finalcut::FString chosen = finalcut::FFileDialog::fileSaveChooser(desktop_.get(), finalcut::FString(host), "*.prf");
+  if (chosen.isEmpty()) return std::string();
+  std::string dos;
+  if (!HostToDos(chosen.toString().c_str(), dos)) return std::string();
+  return dos;
+}
+
+uint16_t TShellApp::AskOverwriteOnQuit(const std::string& name) {
+  ModalScope modal;
+  const std::string text = ShellText(ProfileExistsOnQuit, "Profile exist. Overwrite it?\n") + name;
+  return CommandOfAnswer(finalcut::FMessageBox::info(desktop_.get(), "Error", finalcut::FString(text),
+                                                     finalcut::FMessageBox::ButtonType::Yes,
+                                                     finalcut::FMessageBox::ButtonType::No,
+                                                     finalcut::FMessageBox::ButtonType::Cancel));
+}
+
+void TShellApp::ShowAbout() {
+  ModalScope modal;
+  TAboutDialog about(desktop_.get());
+  about.setText(ToWidgetText(ShellText(AboutTitle, "About ZOR")));
+  const int width = 62, height = 19;
+  const int left = (static_cast<int>(desktop_->getWidth()) - width) / 2;
+  const int top = 1 + (static_cast<int>(desktop_->getHeight()) - 1 - height) / 2;
+  about.setGeometry(finalcut::FPoint{left + 1, top + 1}, finalcut::FSize{width, height});
+  const char* const lines[] = {"ZOR for DOS32", "Copyright (C) Zor Software Laboratory", "Version 3.0 build 135"};
+  std::vector<std::unique_ptr<finalcut::FLabel>> labels;
+  for (int i = 0; i < 3; ++i) {
+    auto label = std::make_unique<finalcut::FLabel>(finalcut::FString(lines[i]), &about);
+    label->setGeometry(finalcut::FPoint{2, 2 + i}, finalcut::FSize{58, 1});
+    label->setAlignment(finalcut::Align::Center);
+    labels.push_back(std::move(label));
+  }
+  finalcut::FButton ok(ToWidgetText("~O~k"), &about);
+  ok.setGeometry(finalcut::FPoint{26, 16}, finalcut::FSize{10, 1});
+  ok.addCallback("clicked", [&about]() { about.finish(); });
+  about.setModal();
+  about.show();
+  ok.setFocus();
+  about.exec();
+}
+
+void TShellApp::ShowShowingDialog() {
+  if (!showing_)
+    showing_ = std::make_unique<TShowingDialog>(desktop_.get(), static_cast<int>(desktop_->getWidth()),
+                                                static_cast<int>(desktop_->getHeight()) - 1);
+  showing_->run();
+}
+
+int TShellApp::PageCount() const { return notebook_->pageCount(); }
+int TShellApp::CurrentPage() const { return notebook_->current(); }
+void TShellApp::ShowPage(int index) { notebook_->selectPage(index); }
+void TShellApp::EndApplication() { quit(); }

@@ -1,0 +1,77 @@
+// TShellApp: the shell's application object. It builds the menu bar, the clock, the settings
+// notebook with its pages and (for a scan request) the "Start scanner" button, and runs every
+// command through the one dispatch.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <final/final.h>
+
+#include "shell/command_dispatch.h"
+#include "shell/menu_table.h"
+#include "shell/settings_notebook.h"
+#include "shell/settings_pages.h"
+#include "shell/showing_dialog.h"
+#include "shell/time_view.h"
+
+// The desktop: the whole screen below the menu row, and the last receiver of keys.
+class TShellDesktop final : public finalcut::FWidget {
+ public:
+  explicit TShellDesktop(finalcut::FWidget* parent);
+  void setItemShortcuts(std::vector<std::pair<finalcut::FKey, uint16_t>> shortcuts) { shortcuts_ = std::move(shortcuts); }
+
+ protected:
+  void draw() override;
+  void onKeyPress(finalcut::FKeyEvent* ev) override;
+
+ private:
+  std::vector<std::pair<finalcut::FKey, uint16_t>> shortcuts_;
+};
+
+class TShellApp final : public finalcut::FApplication, public ShellUi {
+ public:
+  TShellApp(int argc, char** argv, const std::string& options, const std::string& objects);
+  ~TShellApp() override;
+
+  // ShellUi.
+  uint16_t AskQuitWithoutSaving() override;
+  std::string RunSaveOnQuitDialog() override;
+  uint16_t AskOverwriteOnQuit(const std::string& name) override;
+  void ShowAbout() override;
+  void ShowShowingDialog() override;
+  int PageCount() const override;
+  int CurrentPage() const override;
+  void ShowPage(int index) override;
+  void EndApplication() override;
+
+  TSettingsPages& pages() { return *pages_; }
+  // The framework's idle turn: the clock.
+  void idle();
+  // Shows an error text in a message box (the profile reader's and writer's messages).
+  void showError(const std::string& text);
+
+ protected:
+  void processExternalUserEvent() override;
+
+ private:
+  void buildMenuBar(bool scanMenu);
+  void buildStartScannerButton();
+  bool isMenuKey(finalcut::FKey key) const;
+  static bool MenuKeyFilter(finalcut::FKey key);
+
+  std::unique_ptr<TShellDesktop> desktop_;
+  std::unique_ptr<finalcut::FMenuBar> menuBar_;
+  std::vector<std::unique_ptr<finalcut::FWidget>> menuWidgets_;
+  std::unique_ptr<TTimeView> clock_;
+  std::unique_ptr<TSettingsNotebook> notebook_;
+  std::unique_ptr<TSettingsPages> pages_;
+  std::unique_ptr<finalcut::FButton> startScanner_;
+  std::unique_ptr<TShowingDialog> showing_;
+  std::vector<finalcut::FKey> menuKeys_;
+  std::vector<std::string> pendingErrors_;
+  bool running_ = false;
+};
+
+// The application object while it exists, else null.
+TShellApp* ShellApp();

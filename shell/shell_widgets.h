@@ -1,0 +1,32 @@
+// Small helpers shared by the shell's widgets: placing a widget by the bounds the pages give
+// ((ax,ay)-(bx,by), right and bottom edges exclusive, relative to the owner) and keys as the
+// shell's controls read them.
+#pragma once
+#include <final/final.h>
+
+#include "shell/cluster_model.h"
+
+struct ShellRect {
+  int ax, ay, bx, by;
+  int Width() const { return bx - ax; }
+  int Height() const { return by - ay; }
+};
+
+// Gives the widget the bounds (the framework counts from 1).
+void PlaceWidget(finalcut::FWidget& widget, const ShellRect& r);
+// The key as the clusters and the notebook read it.
+ShellKey ReadShellKey(finalcut::FKey key);
+// Alt plus a letter or digit as the framework's key code.
+finalcut::FKey AltKeyOf(char letter);
+// True when the key is a shortcut of the menu bar or of a menu item: such keys reach the menus
+// before any control (the menu bar sees every key first).
+bool IsMenuShortcut(finalcut::FKey key);
+void SetMenuShortcutFilter(bool (*filter)(finalcut::FKey));
+
+// While one lives a modal dialog runs: the menus see no keys then.
+struct ModalScope {
+  ModalScope();
+  ~ModalScope();
+  ModalScope(const ModalScope&) = delete;
+  ModalScope& operator=(const ModalScope&) = delete;
+};

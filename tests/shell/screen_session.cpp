@@ -1,0 +1,131 @@
+// The tmux screen of the shell's screen tests.
+#include "tests/shell/screen_session.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) {
+    if (c == '\'') out += "'\\''";
+    else out += c;
+  }
+  return out + "'";
+}
+
+std::string RunCommand(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+void Write(const fs::path& path, const std::string& text) {
+  std::ofstream out(path, std::ios::binary);
+  out << text;
+}
+
+}  // namespace
+
+ScreenSession::ScreenSession(const std::string& profileText) {
+  char pattern[] = "/tmp/zorshell-screen-XXXXXX";
+  folder_ = mkdtemp(pattern);
+  server_ = "zorshell-test-" + std::to_string(getpid()) + "-" + fs::path(folder_).filename().string();
+  const fs::path program = fs::path(ZOR_BUILD_DIR) / "shell" / "ZorShell";
+  fs::copy_file(program, fs::path(folder_) / "ZorShell");
+  fs::permissions(fs::path(folder_) / "ZorShell", fs::perms::owner_all);
+  Write(fs::path(folder_) / "qebdos32.ini",
+        "[QEB32]\r\nDefaultProfile=defdos32.prf\r\nLocFile=None\r\n\r\n[Drives]\r\nC=" + folder_ + "\r\n");
+  Write(fs::path(folder_) / "defdos32.prf", profileText);
+}
+
+ScreenSession::~ScreenSession() {
+  if (started_) Tmux("kill-server");
+  std::error_code ignored;
+  fs::remove_all(folder_, ignored);
+}
+
+std::string ScreenSession::Tmux(const std::string& arguments) const {
+  return RunCommand("tmux -L " + server_ + " " + arguments + " 2>/dev/null");
+}
+
+bool ScreenSession::Start(const std::string& arguments, int columns, int rows) {
+  // The program's exit status lands in a file; the window then stays for the test to read.
+  const std::string command = "cd " + Quote(folder_) + " && TERM=xterm-256color ./ZorShell " + arguments +
+                              "; echo $? > exit-status; sleep 30";
+  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
+       Quote(command));
+  started_ = true;
+  return !Tmux("list-sessions").empty();
+}
+
+void ScreenSession::Keys(const std::vector<std::string>& keys) {
+  for (const std::string& key : keys) {
+    Tmux("send-keys " + Quote(key));
+    // Alt keys arrive as Esc plus a letter: a pause keeps the next key from joining them.
+    // A lone Esc is taken as Esc only after the framework's key timeout.
+    std::this_thread::sleep_for(std::chrono::milliseconds(key == "Escape" ? 500 : 150));
+  }
+}
+
+std::string ScreenSession::Screen() { return Tmux("capture-pane -p"); }
+
+bool ScreenSession::WaitFor(const std::string& text, int timeoutMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    if (Screen().find(text) != std::string::npos) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+void ScreenSession::Run(const std::vector<ScreenStep>& steps) {
+  int index = 0;
+  for (const ScreenStep& step : steps) {
+    Keys(step.keys);
+    for (const std::string& text : step.expect)
+      EXPECT_TRUE(WaitFor(text)) << "step " << index << ": \"" << text << "\" not shown:\n" << Screen();
+    if (!step.absent.empty()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      const std::string screen = Screen();
+      for (const std::string& text : step.absent)
+        EXPECT_EQ(screen.find(text), std::string::npos) << "step " << index << ": \"" << text << "\" shown:\n" << screen;
+    }
+    ++index;
+  }
+}
+
+int ScreenSession::WaitForExit(int timeoutMs) {
+  const fs::path status = fs::path(folder_) / "exit-status";
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (std::chrono::steady_clock::now() < end) {
+    std::ifstream in(status);
+    int value = -1;
+    if (in >> value) return value;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return -1;
+}
+
+std::string ScreenSession::ReadFile(const std::string& name) const {
+  std::ifstream in(fs::path(folder_) / name, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}

@@ -1,0 +1,41 @@
+// ZorShell on a screen of its own: a tmux server of the test's own (never the default one) with
+// one fixed 80 x 25 window, keys sent with send-keys and the screen read with capture-pane. Every
+// wait is bounded, so a test without a terminal or stdin ends instead of hanging.
+#pragma once
+#include <string>
+#include <vector>
+
+// One step of a screen test: keys to send (tmux key names), then lines that must show.
+struct ScreenStep {
+  std::vector<std::string> keys = {};
+  std::vector<std::string> expect = {};  // texts each found somewhere on the screen
+  std::vector<std::string> absent = {};  // texts that must not show
+};
+
+class ScreenSession {
+ public:
+  // A package folder with ZorShell, a program INI mapping C: to the folder and the profile given.
+  explicit ScreenSession(const std::string& profileText);
+  ~ScreenSession();
+
+  // Starts ZorShell with the arguments in the window; false when tmux cannot start it.
+  bool Start(const std::string& arguments = "", int columns = 80, int rows = 25);
+  void Keys(const std::vector<std::string>& keys);
+  std::string Screen();
+  // Waits (at most timeoutMs) until text shows; returns whether it did.
+  bool WaitFor(const std::string& text, int timeoutMs = 5000);
+  // Runs the steps; each failure is reported with the screen as it was.
+  void Run(const std::vector<ScreenStep>& steps);
+  // Waits (bounded) for the program to end; returns its exit status, or -1.
+  int WaitForExit(int timeoutMs = 5000);
+
+  const std::string& folder() const { return folder_; }
+  std::string ReadFile(const std::string& name) const;
+
+ private:
+  std::string Tmux(const std::string& arguments) const;
+
+  std::string server_;
+  std::string folder_;
+  bool started_ = false;
+};
