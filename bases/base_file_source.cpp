@@ -2,7 +2,7 @@
 #include <cassert>
 
 #include "bases/base_reader.h"
-#include "engine/engine_events.h"
+#include "bases/engine_events.h"
 #include "platform/file_access.h"
 
 namespace {

@@ -3,7 +3,7 @@
 
 #include <new>
 
-#include "engine/engine_events.h"
+#include "bases/engine_events.h"
 
 const char* Base::RecordName(uint32_t nameField) const {
 #if UINTPTR_MAX == 0xFFFFFFFFu

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bases/names_block.h"
-#include "engine/engine_events.h"
+#include "bases/engine_events.h"
 
 using namespace zorbase;
 

@@ -6,7 +6,7 @@
 
 #include "bases/base_layout.h"
 #include "bases/base_object.h"
-#include "engine/base_load_stats.h"
+#include "bases/base_load_stats.h"
 
 // What the reader needs from the engine that owns the base.
 class BaseReaderHost : public BaseOwner {

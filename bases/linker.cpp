@@ -6,7 +6,7 @@
 #include <string>
 
 #include "bases/coff_module.h"
-#include "engine/engine_events.h"
+#include "bases/engine_events.h"
 #include "platform/code_memory.h"
 
 static_assert(sizeof(void*) == 4, "linked code lives in the 32-bit address space it is relocated for");

@@ -27,8 +27,6 @@ class LinkHost {
   virtual void RemovePublicsOf(const void* owner) = 0;
 };
 
-// The host over the process's engine (TheEngine): its public table and its event function.
-LinkHost& EngineLinkHost();
 
 // One object module of a base: its placed sections, its state and its two entries.
 struct ObjectModule {

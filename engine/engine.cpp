@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/base_call_guard.h"
+#include "engine/base_file_ops.h"
 #include "engine/container_step.h"
 #include "engine/file_search_index.h"
 #include "engine/load_bases.h"
@@ -76,6 +77,7 @@ int EngineCreate() {
   // Without buckets the redundant scan finds nothing, which is no reason to refuse scanning.
   e->buckets = new (std::nothrow) std::vector<const void*>[REDUNDANT_BUCKETS];
   ResetKernelProcedures(*e);
+  InstallBaseFileOps();  // bases are read and linked with the base-format code
   ResetBaseCodeState();
   SetContainerHandlers(nullptr, nullptr);  // the engine's own unpack and extract paths
   if (!AddEngineExports(*e)) {

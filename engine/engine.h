@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/base_load_stats.h"
-#include "engine/engine_events.h"
+#include "bases/base_load_stats.h"
+#include "bases/engine_events.h"
 #include "engine/scan_object.h"
 #include "engine/work_area.h"
 

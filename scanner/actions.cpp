@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/engine_events.h"
+#include "bases/engine_events.h"
 #include "engine/scan_object.h"
 #include "platform/dos_paths.h"
 #include "platform/drives.h"

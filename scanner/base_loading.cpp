@@ -6,7 +6,6 @@
 #include <cctype>
 #include <vector>
 
-#include "bases/base_engine_glue.h"
 #include "engine/engine.h"
 #include "platform/clock.h"
 #include "platform/dos_paths.h"
@@ -154,7 +153,6 @@ int LoadVendorKeys(const std::string& path) {
 }
 
 int LoadBasesForRun(const std::string& basePath, const std::string& setFile) {
-  InstallBaseFileOps();  // the engine reads and links each base with the base-format code
   // 1. Work from the program's folder, so relative base paths are the package's.
   const char startDrive = GetCurrentDrive();
   std::string startFolder;

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/base_load_stats.h"
+#include "bases/base_load_stats.h"
 
 struct ScanObject;
 struct FileHandle;

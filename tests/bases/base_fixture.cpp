@@ -7,7 +7,7 @@
 
 #include "bases/check_sum.h"
 #include "bases/names_block.h"
-#include "engine/engine_events.h"
+#include "bases/engine_events.h"
 #include "tools/base_definition.h"
 #include "tools/base_writer.h"
 

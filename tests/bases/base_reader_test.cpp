@@ -7,7 +7,7 @@
 
 #include "base_fixture.h"
 #include "bases/check_sum.h"
-#include "engine/engine_events.h"
+#include "bases/engine_events.h"
 
 using namespace zorbase;
 using namespace basetest;

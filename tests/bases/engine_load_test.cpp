@@ -10,7 +10,7 @@
 #include <random>
 
 #include "base_fixture.h"
-#include "bases/base_engine_glue.h"
+#include "engine/base_file_ops.h"
 #include "bases/linker.h"
 #include "engine/engine.h"
 #include "engine/load_bases.h"

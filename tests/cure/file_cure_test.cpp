@@ -17,7 +17,7 @@
 #include <random>
 #include <sstream>
 
-#include "bases/base_engine_glue.h"
+#include "engine/base_file_ops.h"
 #include "engine/engine.h"
 #include "engine/load_bases.h"
 #include "platform/dos_paths.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <map>
 
-#include "bases/base_engine_glue.h"
+#include "engine/base_file_ops.h"
 #include "engine/engine.h"
 #include "engine/load_bases.h"
 #include "engine/sector_calls.h"

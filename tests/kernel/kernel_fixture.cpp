@@ -7,7 +7,8 @@
 #include <iterator>
 #include <random>
 
-#include "bases/base_engine_glue.h"
+#include "engine/base_file_ops.h"
+#include "engine/link_host.h"
 #include "engine/load_bases.h"
 #include "engine/public_symbols.h"
 #include "platform/dos_paths.h"

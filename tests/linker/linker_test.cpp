@@ -15,7 +15,7 @@
 
 #include "bases/coff_module.h"
 #include "bases/linker.h"
-#include "engine/engine_events.h"
+#include "bases/engine_events.h"
 
 extern "C" {
 int Host_Value = 1000;

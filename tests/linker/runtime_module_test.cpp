@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bases/linker.h"
-#include "engine/engine_events.h"
+#include "bases/engine_events.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/engine.h"
-#include "engine/engine_events.h"
+#include "bases/engine_events.h"
 #include "engine/scan_object.h"
 #include "platform/file_access.h"
 #include "platform/keyboard.h"

@@ -1,6 +1,7 @@
 // The linker's view of the engine: events through the front end's event function, publics in the
 // engine's one table. Without an engine every lookup fails, so nothing links.
-#include "bases/linker.h"
+#include "engine/link_host.h"
+
 #include "engine/engine.h"
 #include "engine/public_symbols.h"
 

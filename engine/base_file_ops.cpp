@@ -1,6 +1,6 @@
 // The reader's host over the engine. Modules are created and linked here, so the reader itself
 // needs nothing of the linker but an opaque pointer.
-#include "bases/base_engine_glue.h"
+#include "engine/base_file_ops.h"
 
 #include <new>
 
@@ -8,6 +8,7 @@
 #include "bases/base_reader.h"
 #include "bases/linker.h"
 #include "engine/engine.h"
+#include "engine/link_host.h"
 #include "engine/load_bases.h"
 
 namespace {

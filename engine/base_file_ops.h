@@ -5,8 +5,8 @@
 struct Engine;
 struct Base;
 
-// Installs ReadEngineBase and FreeEngineBase as the engine's base-file operations. Call it once
-// before LoadBases (EngineCreate time or start-up); until then every base is dropped.
+// Installs ReadEngineBase and FreeEngineBase as the engine's base-file operations. EngineCreate does
+// it; tests that replace the operations with SetBaseFileOps put them back with it.
 void InstallBaseFileOps();
 
 // Reads one base file for the engine, linking its modules against the engine's public table.
