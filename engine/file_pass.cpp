@@ -77,7 +77,7 @@ bool ReadHeaderAt(uint32_t offset) {
   return true;
 }
 
-// Step 1 of a file: _Full_Name, _Name, _Ext and the attributes. Returns: false for a directory.
+// The names of a file: _Full_Name, _Name, _Ext and the attributes. Returns: false for a directory.
 bool SetUpNames(ScanObject* o) {
   WorkArea* wa = TheWorkArea;
   if (!o->Open_File && !o->Real_Path && o->Packed_Level == 0 && o->Archive_Level == 0) {
@@ -154,7 +154,7 @@ PassStep CheckEntryFurther(Engine& e, ScanObject* o, ObjectRun& run, EntryLoop& 
   return PassStep::Continue;
 }
 
-// Step 10: every entry the kernel procedures present, searched with every record type that applies.
+// The entry walk: every entry the kernel procedures present, searched with every record type that applies.
 PassStep ScanEntries(Engine& e, ScanObject* o, ObjectRun& run, EntryLoop& loop) {
   WorkArea* wa = TheWorkArea;
   for (uint32_t index = 0;; ++index) {
@@ -189,7 +189,7 @@ PassStep ScanEntries(Engine& e, ScanObject* o, ObjectRun& run, EntryLoop& loop) 
   }
 }
 
-// Step 11: a different packer at the last entry, then the packer of the first entry.
+// The packer check: a different packer at the last entry, then the packer of the first entry.
 void PackedStep(Engine& e, ScanObject* o, EntryLoop& loop) {
   if (loop.entries > 1 && (o->Mode & MODE_PACKED)) {
     RecordHit last = SearchContainerRecords(e, o, zorbase::kTypePacker);
@@ -201,7 +201,7 @@ void PackedStep(Engine& e, ScanObject* o, EntryLoop& loop) {
   }
 }
 
-// Step 12: the file as an archive from its start, behind its MZ image, and at the offset _GetArchOffs gave.
+// The archive check: the file as an archive from its start, behind its MZ image, and at the offset _GetArchOffs gave.
 void ContainerStep(Engine& e, ScanObject* o, ObjectRun& run) {
   WorkArea* wa = TheWorkArea;
   uint32_t length = wa->File_Length;
@@ -226,7 +226,7 @@ void ContainerStep(Engine& e, ScanObject* o, ObjectRun& run) {
     run.archiveFound = TryArchiveAt(e, o, static_cast<uint32_t>(at)) != 0;
 }
 
-// Step 13: nesting and mail-bomb rule, the redundant scan, and the warning and suspicion events.
+// The closing checks: nesting and mail-bomb rule, the redundant scan, and the warning and suspicion events.
 void FinishFilePass(Engine& e, ScanObject* o, ObjectRun& run) {
   CollectFlags(o);
   if (run.passFound) return;

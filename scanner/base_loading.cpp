@@ -153,7 +153,7 @@ int LoadVendorKeys(const std::string& path) {
 }
 
 int LoadBasesForRun(const std::string& basePath, const std::string& setFile) {
-  // 1. Work from the program's folder, so relative base paths are the package's.
+  // Work from the program's folder, so relative base paths are the package's.
   const char startDrive = GetCurrentDrive();
   std::string startFolder;
   GetCurrentFolder(startDrive, startFolder);
@@ -163,7 +163,7 @@ int LoadBasesForRun(const std::string& basePath, const std::string& setFile) {
   };
   EnterFolder(ProgramDir);
 
-  // 2. The set-file path.
+  // The set-file path: as given, else below the program's folder.
   std::string path;
   if (basePath.empty()) {
     path = setFile;
@@ -182,7 +182,7 @@ int LoadBasesForRun(const std::string& basePath, const std::string& setFile) {
   }
   if (path.size() >= kSetPathMax) path.resize(kSetPathMax - 1);
 
-  // 3 and 4. Ask for the bases when the set file is not there.
+  // Ask for the bases when the set file is not there.
   const char drive = GetCurrentDrive();
   if (!Exists(path) && (drive == 'A' || drive == 'B')) {
     WaitForKey(LocText(kMsgInsertBaseDisk, "\nInsert disk with Antiviral bases and press <Enter>\n"));
@@ -203,7 +203,7 @@ int LoadBasesForRun(const std::string& basePath, const std::string& setFile) {
     }
   }
 
-  // 5. Work in the set file's folder.
+  // Work in the set file's folder, where its base names are relative to.
   std::string setName = path;
   const size_t cut = path.find_last_of('\\');
   if (cut != std::string::npos) {
@@ -216,7 +216,7 @@ int LoadBasesForRun(const std::string& basePath, const std::string& setFile) {
     setName = path.substr(2);
   }
 
-  // 6 to 9.
+  // Check the set file, take the vendor keys, load the bases and say how many records they hold.
   int result = CheckSetFile(setName);
   if (result == BASES_LOADED) {
     LoadVendorKeys(kVendorKeyFile);
@@ -232,7 +232,7 @@ int LoadBasesForRun(const std::string& basePath, const std::string& setFile) {
     }
   }
 
-  // 10 to 12.
+  // Back to the start folder; damaged bases end the run when the profile says so.
   restore();
   if ((gRun.BaseStatus & BaseDamaged) && gSettings.ExitOnBadBases) result = BASES_NOT_LOADED;
   if (result != BASES_LOADED) Ask(LocText(kMsgErrorLoadingBases, "Error loading *.qbc"), ASK_NOTICE, gRun.options.SkipDialogs);

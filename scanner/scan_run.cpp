@@ -49,7 +49,7 @@ void WritePendingAbort() {
   ConsoleText("\nAbort\n");
 }
 
-// Step 1: the localised messages; an unusable file leaves the built-in texts in force.
+// The localised messages; an unusable file leaves the built-in texts in force.
 void LoadLocalisation() {
   const std::string locFile = gProgramIni.LocFile;
   const std::string path = LocalisationPath(locFile, ProgramDir);
@@ -59,14 +59,14 @@ void LoadLocalisation() {
   PrintOut("\n%s\n", error.c_str());
 }
 
-// Step 4: what the start-up could not find.
+// What the start-up could not find.
 void ShowStartupMessages() {
   if (!(gSettings.MessageMask & OtherMessages)) return;
   if (gRun.StartupStatus & IniNotFound) PrintOut("\n%s\n", LocText(kMsgIniNotFound, "Ini-file isn't found."));
   if (gRun.StartupStatus & ProfileNotFound) PrintOut("\n%s\n", LocText(kMsgProfileNotFound, "Profile isn't found."));
 }
 
-// Step 5: with a failed self-check the user decides. Returns true when the run goes on.
+// With a failed self-check the user decides. Returns true when the run goes on.
 bool ConfirmDamagedProgram() {
   if (gRun.StartupStatus & SelfCheckPassed) return true;
   if (!(gSettings.MessageMask & OtherMessages)) return false;
@@ -85,7 +85,7 @@ bool ConfirmDamagedProgram() {
   return !IsYesKey(key);
 }
 
-// Step 8, virus list: the names go to the list file, or to the console when none is named.
+// The virus list: the names go to the list file, or to the console when none is named.
 void ListVirusNames() {
   FileHandle* file = INVALID_FILE_HANDLE;
   if (!gRun.options.VirusListFile.empty())
@@ -116,7 +116,7 @@ bool FindOwnExecutable(std::string& path, uint32_t& size) {
   return false;
 }
 
-// Step 8, self-scan: the executable is scanned quietly with the first location's settings; an
+// The self-scan: the executable is scanned quietly with the first location's settings; an
 // infection sets exit code 7 (the event handler does that) and stops the run before the scan.
 // Returns: false when the run must stop here: the executable is infected, or the user cancelled
 // (Esc and Yes, Ctrl-Break) while it was scanned, which the scan that follows must not undo.
@@ -148,7 +148,7 @@ int SelectedEntryCount() {
   return count;
 }
 
-// Step 9: the scan and its results.
+// The scan and its results.
 void ScanAndReport() {
   gRun.ScanIncomplete = 1;
   if (gSettings.RepForEachDisk == 1 && SelectedEntryCount() < 2) gSettings.RepForEachDisk = 0;

@@ -47,7 +47,7 @@ void RestoreStartFolder(const std::string& startDir) {
 // INI's choice.
 std::string gProfileName;
 
-// Step 6: the program INI, with the profile named on the command line (if any) in force.
+// The program INI, with the profile named on the command line (if any) in force.
 void ReadIni(const std::string& profileName) {
   std::memset(gProgramIni.ProfileName, 0, sizeof gProgramIni.ProfileName);
   std::strncpy(gProgramIni.ProfileName, profileName.c_str(), sizeof gProgramIni.ProfileName - 1);
@@ -60,14 +60,14 @@ void ReadIni(const std::string& profileName) {
   gProfileName = profileName.empty() ? std::string(gProgramIni.ProfileName) : profileName;
 }
 
-// Step 7: the executable itself when it can be reached, else ZorDos32.exe where configuration
+// The executable itself when it can be reached, else ZorDos32.exe where configuration
 // files are looked for.
 std::string FindProgramPath(const std::string& argv0Dos) {
   if (!argv0Dos.empty() && FileExists(argv0Dos.c_str())) return argv0Dos;
   return ResolveConfigPath(PROGRAM_EXE_NAME, nullptr);
 }
 
-// Step 8: the verdict of the integrity check goes into the command-line text the report shows.
+// The verdict of the integrity check goes into the command-line text the report shows.
 void VerifyProgram() {
   if (CheckProgramIntegrity(gRun.ProgramPath) == 0) {
     gRun.StartupStatus |= SelfCheckPassed;
@@ -78,7 +78,7 @@ void VerifyProgram() {
   AppendCommandLineText(gRun.CommandLineText, text);
 }
 
-// Step 10: the profile, unless its name is "None".
+// The profile, unless its name is "None".
 void ReadProfileOfRun() {
   const std::string name = gProfileName;
   std::string line = "Profile " + name;
@@ -106,7 +106,7 @@ void ShareFileOptions() {
   SetPlatformFileOptions(options);
 }
 
-// Step 13: the two marker files are only opened; nothing in the scanner depends on them.
+// The two marker files are only opened; nothing in the scanner depends on them.
 void TouchMarker(const char* path) {
   FileHandle* h = FileCreate(path, ACCESS_READ, SHARE_READ_WRITE, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
   if (h != INVALID_FILE_HANDLE) FileClose(h);
