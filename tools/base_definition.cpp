@@ -2,8 +2,10 @@
 // Each record section is checked when it ends, and its record bytes are computed there.
 #include "tools/base_definition.h"
 
+#include <cstddef>
 #include <cstring>
 #include <map>
+#include <type_traits>
 
 #include "bases/base_format.h"
 #include "bases/check_sum.h"
@@ -73,14 +75,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-void Put16(std::vector<uint8_t>& img, size_t at, uint32_t v) {
-  img[at] = static_cast<uint8_t>(v);
-  img[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void Put32(std::vector<uint8_t>& img, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) img[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
 const std::map<std::string, int>& SectionTypes() {
   static const std::map<std::string, int> types = {
       {"raw", kTypeRaw},        {"jump", kTypeJump},         {"memory", kTypeMemory},
@@ -119,6 +113,12 @@ class Parser {
   bool BaseSection();
   bool ModuleSection();
   bool RecordSection(int type);
+  // One function per record kind: each fills the packed record of its type from the section's keys.
+  bool RawRecord(RecordDef& r);
+  bool JumpRecordOf(RecordDef& r);
+  bool MemoryRecordOf(RecordDef& r);
+  bool SectorRecordOf(RecordDef& r);
+  bool CheckRecordOf(RecordDef& r, int type);
 
   // Key access; each marks the key as used so that unknown keys are reported.
   bool Has(const char* key) const { return section_.keys.count(key) != 0; }
@@ -304,11 +304,18 @@ uint32_t Sum(const Check& c) {
   return c.present ? CheckSum(c.bytes.data(), static_cast<uint32_t>(c.bytes.size())) : 0;
 }
 
+// Copies a filled record into the definition's image of it.
+template <typename R>
+void StoreRecord(RecordDef& r, const R& record) {
+  static_assert(std::is_trivially_copyable<R>::value, "records are plain bytes");
+  r.image.assign(sizeof record, 0);
+  std::memcpy(r.image.data(), &record, sizeof record);
+}
+
 bool Parser::RecordSection(int type) {
   RecordDef r;
   r.type = type;
   r.line = section_.line;
-  r.image.assign(kRecordSize[type], 0);
   if (Has("proc")) r.procedure = Text("proc");
   if (r.procedure == "none") r.procedure.clear();
   if (type >= kTypeMemory) {
@@ -316,131 +323,162 @@ bool Parser::RecordSection(int type) {
     r.name = Text("name");
     if (r.name.size() >= 2 && r.name.front() == '"' && r.name.back() == '"') r.name = r.name.substr(1, r.name.size() - 2);
   }
-  Check c1, c2;
-  uint32_t quick, sum1, mask, v;
-  std::vector<uint32_t> params;
+  // The procedure and name fields are filled by the writer, which knows the modules and the names block.
+  bool ok;
   switch (type) {
-    case kTypeRaw: {
-      r.image.clear();
-      if (!Has("bytes")) return Fail(section_.line, "[raw] needs \"bytes\"");
-      if (!Bytes("bytes", r.image, nullptr)) return false;
-      break;
-    }
-    case kTypeJump: {
-      std::vector<uint8_t> code, wild;
-      if (!Has("code")) return Fail(section_.line, "[jump] needs \"code\"");
-      if (!Bytes("code", code, &wild)) return false;
-      if (code.empty() || code.size() > 64) return Fail(LineOf("code"), "\"code\" needs 1 to 64 bytes");
-      uint64_t maskBits = 0;
-      for (size_t i = 0; i < code.size(); ++i) {
-        if (!wild[i]) maskBits |= 1ull << i;
-      }
-      uint32_t n = static_cast<uint32_t>(code.size());
-      uint32_t q = n == 1 ? code[0] : (code[0] | (code[1] << 8));
-      if (!Number("quick", 0xFFFF, quick, q)) return false;
-      if (!Number("method", 0xFF, v, 0)) return false;
-      if (!Numbers("params", 3, 0xFFFF, params)) return false;
-      r.image[0] = static_cast<uint8_t>(n);
-      Put32(r.image, 1, static_cast<uint32_t>(maskBits));
-      Put32(r.image, 5, static_cast<uint32_t>(maskBits >> 32));
-      Put16(r.image, 9, quick);
-      Put32(r.image, 11, CheckSum(code.data(), n));  // wild bytes are already 0
-      r.image[17] = static_cast<uint8_t>(v);
-      for (int i = 0; i < 3; ++i) Put16(r.image, 18 + 2 * i, params[i]);
-      break;
-    }
-    case kTypeMemory: {
-      std::vector<uint8_t> bytes, write;
-      if (!Number("method", 9, v, 1)) return false;
-      r.image[0] = static_cast<uint8_t>(v);
-      if (v == 7 || v == 8) {
-        uint32_t linear;
-        if (!Number("linear", 0xFFFFFFFFu, linear, 0)) return false;
-        Put32(r.image, 1, linear);
-      } else {
-        uint32_t seg = 0, off = 0;
-        if (Has("address")) {
-          const std::string& a = Text("address");
-          size_t colon = a.find(':');
-          if (colon == std::string::npos || !ParseNumber(a.substr(0, colon), 0xFFFF, seg) ||
-              !ParseNumber(a.substr(colon + 1), 0xFFFF, off)) {
-            return Fail(LineOf("address"), "\"address\" needs SEGMENT:OFFSET");
-          }
-        }
-        Put16(r.image, 1, off);
-        Put16(r.image, 3, seg);
-      }
-      if (Has("bytes")) {
-        if (!Bytes("bytes", bytes, nullptr)) return false;
-        if (bytes.empty() || bytes.size() > 255) return Fail(LineOf("bytes"), "\"bytes\" needs 1 to 255 bytes");
-        r.image[5] = static_cast<uint8_t>(bytes.size());
-        Put32(r.image, 6, CheckSum(bytes.data(), static_cast<uint32_t>(bytes.size())));
-        r.image[10] = bytes[0];
-      }
-      if (Has("write")) {
-        const std::string& w = Text("write");
-        size_t colon = w.find(':');
-        uint32_t off;
-        std::string why;
-        if (colon == std::string::npos || !ParseNumber(w.substr(0, colon), 0xFFFF, off) ||
-            !ParseByteList(w.substr(colon + 1), write, nullptr, why) || write.size() > 5) {
-          return Fail(LineOf("write"), "\"write\" needs \"OFFSET : BYTES\" with at most 5 bytes");
-        }
-        Put16(r.image, 17, off);
-        r.image[19] = static_cast<uint8_t>(write.size());
-        for (size_t i = 0; i < write.size(); ++i) r.image[20 + i] = write[i];
-      }
-      break;
-    }
-    case kTypeSector: {
-      if (!CheckKey("check1", c1) || !CheckKey("check2", c2)) return false;
-      FirstCheckValues(c1, quick, sum1);
-      if (!Number("quick", 0xFFFF, quick, quick)) return false;
-      r.image[0] = static_cast<uint8_t>(c1.bytes.size());
-      Put16(r.image, 1, c1.offset);
-      Put16(r.image, 3, quick);
-      Put32(r.image, 5, sum1);
-      r.image[9] = static_cast<uint8_t>(c2.bytes.size());
-      Put16(r.image, 10, c2.offset);
-      Put32(r.image, 12, Sum(c2));
-      const char* cures[2] = {"cureA", "cureB"};
-      for (int k = 0; k < 2; ++k) {
-        if (!Numbers(cures[k], 4, 0xFFFF, params)) return false;
-        if (params[0] > 0xFF || params[3] > 0xFF) return Fail(LineOf(cures[k]), "selector and last parameter are bytes");
-        size_t at = 22 + 6 * k;
-        r.image[at] = static_cast<uint8_t>(params[0]);
-        Put16(r.image, at + 1, params[1]);
-        Put16(r.image, at + 3, params[2]);
-        r.image[at + 5] = static_cast<uint8_t>(params[3]);
-      }
-      break;
-    }
-    default: {  // file, analyser, knowngood, packer, archive: the same first 23 bytes
-      if (!CheckKey("check1", c1) || !CheckKey("check2", c2)) return false;
-      if (section_.kind == "analyser" && c2.present) return Fail(LineOf("check2"), "an [analyser] record has no \"check2\"");
-      if (section_.kind == "knowngood" && !c2.present) return Fail(section_.line, "a [knowngood] record needs \"check2\"");
-      FirstCheckValues(c1, quick, sum1);
-      if (!Number("quick", 0xFFFF, quick, quick)) return false;
-      if (type == kTypeAnalyser && quick == 0 && c1.present) sum1 = Sum(c1);  // checksum-only check
-      if (!Number("mask", 0xFF, mask, 0xFF)) return false;
-      r.image[0] = static_cast<uint8_t>(c1.bytes.size());
-      Put16(r.image, 1, c1.offset);
-      Put16(r.image, 3, quick);
-      r.image[5] = static_cast<uint8_t>(mask);
-      Put32(r.image, 6, sum1);
-      r.image[10] = static_cast<uint8_t>(c2.bytes.size());
-      Put16(r.image, 11, c2.offset);
-      Put32(r.image, 13, Sum(c2));
-      if (type == kTypeFile) {
-        if (!Numbers("cure", 6, 0xFFFF, params)) return false;
-        if (params[0] > 0xFF) return Fail(LineOf("cure"), "the cure method is a byte");
-        r.image[23] = static_cast<uint8_t>(params[0]);
-        for (int i = 0; i < 5; ++i) Put16(r.image, 24 + 2 * i, params[1 + i]);
-      }
-      break;
-    }
+    case kTypeRaw: ok = RawRecord(r); break;
+    case kTypeJump: ok = JumpRecordOf(r); break;
+    case kTypeMemory: ok = MemoryRecordOf(r); break;
+    case kTypeSector: ok = SectorRecordOf(r); break;
+    default: ok = CheckRecordOf(r, type); break;  // file, analyser, knowngood, packer, archive
   }
+  if (!ok) return false;
   def_.records.push_back(std::move(r));
+  return true;
+}
+
+bool Parser::RawRecord(RecordDef& r) {
+  if (!Has("bytes")) return Fail(section_.line, "[raw] needs \"bytes\"");
+  return Bytes("bytes", r.image, nullptr);
+}
+
+bool Parser::JumpRecordOf(RecordDef& r) {
+  std::vector<uint8_t> code, wild;
+  if (!Has("code")) return Fail(section_.line, "[jump] needs \"code\"");
+  if (!Bytes("code", code, &wild)) return false;
+  if (code.empty() || code.size() > 64) return Fail(LineOf("code"), "\"code\" needs 1 to 64 bytes");
+  uint64_t maskBits = 0;
+  for (size_t i = 0; i < code.size(); ++i) {
+    if (!wild[i]) maskBits |= 1ull << i;
+  }
+  const uint32_t n = static_cast<uint32_t>(code.size());
+  uint32_t quick, method;
+  std::vector<uint32_t> params;
+  if (!Number("quick", 0xFFFF, quick, n == 1 ? code[0] : (code[0] | (code[1] << 8)))) return false;
+  if (!Number("method", 0xFF, method, 0)) return false;
+  if (!Numbers("params", 3, 0xFFFF, params)) return false;
+  JumpRecord j{};
+  j.byteCount = static_cast<uint8_t>(n);
+  j.maskLow = static_cast<uint32_t>(maskBits);
+  j.maskHigh = static_cast<uint32_t>(maskBits >> 32);
+  j.quickValue = static_cast<uint16_t>(quick);
+  j.checkSum = CheckSum(code.data(), n);  // wild bytes are already 0
+  j.method = static_cast<uint8_t>(method);
+  for (int i = 0; i < 3; ++i) j.params[i] = static_cast<uint16_t>(params[i]);
+  StoreRecord(r, j);
+  return true;
+}
+
+bool Parser::MemoryRecordOf(RecordDef& r) {
+  MemoryRecord m{};
+  uint32_t method;
+  if (!Number("method", 9, method, 1)) return false;
+  m.method = static_cast<uint8_t>(method);
+  if (method == 7 || method == 8) {
+    // These methods take a linear address in the offset and segment fields together.
+    uint32_t linear;
+    if (!Number("linear", 0xFFFFFFFFu, linear, 0)) return false;
+    m.offset = static_cast<uint16_t>(linear);
+    m.segment = static_cast<uint16_t>(linear >> 16);
+  } else if (Has("address")) {
+    const std::string& a = Text("address");
+    const size_t colon = a.find(':');
+    uint32_t seg = 0, off = 0;
+    if (colon == std::string::npos || !ParseNumber(a.substr(0, colon), 0xFFFF, seg) ||
+        !ParseNumber(a.substr(colon + 1), 0xFFFF, off)) {
+      return Fail(LineOf("address"), "\"address\" needs SEGMENT:OFFSET");
+    }
+    m.offset = static_cast<uint16_t>(off);
+    m.segment = static_cast<uint16_t>(seg);
+  }
+  if (Has("bytes")) {
+    std::vector<uint8_t> bytes;
+    if (!Bytes("bytes", bytes, nullptr)) return false;
+    if (bytes.empty() || bytes.size() > 255) return Fail(LineOf("bytes"), "\"bytes\" needs 1 to 255 bytes");
+    m.length = static_cast<uint8_t>(bytes.size());
+    m.checkSum = CheckSum(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    m.firstByte = bytes[0];
+  }
+  if (Has("write")) {
+    const std::string& w = Text("write");
+    const size_t colon = w.find(':');
+    uint32_t off;
+    std::vector<uint8_t> write;
+    std::string why;
+    if (colon == std::string::npos || !ParseNumber(w.substr(0, colon), 0xFFFF, off) ||
+        !ParseByteList(w.substr(colon + 1), write, nullptr, why) || write.size() > sizeof m.writeBytes) {
+      return Fail(LineOf("write"), "\"write\" needs \"OFFSET : BYTES\" with at most 5 bytes");
+    }
+    m.writeOffset = static_cast<uint16_t>(off);
+    m.writeCount = static_cast<uint8_t>(write.size());
+    std::memcpy(m.writeBytes, write.data(), write.size());
+  }
+  StoreRecord(r, m);
+  return true;
+}
+
+bool Parser::SectorRecordOf(RecordDef& r) {
+  Check c1, c2;
+  uint32_t quick, sum1;
+  if (!CheckKey("check1", c1) || !CheckKey("check2", c2)) return false;
+  FirstCheckValues(c1, quick, sum1);
+  if (!Number("quick", 0xFFFF, quick, quick)) return false;
+  SectorRecord sr{};
+  sr.length1 = static_cast<uint8_t>(c1.bytes.size());
+  sr.offset1 = static_cast<uint16_t>(c1.offset);
+  sr.quickValue = static_cast<uint16_t>(quick);
+  sr.checkSum1 = sum1;
+  sr.length2 = static_cast<uint8_t>(c2.bytes.size());
+  sr.offset2 = static_cast<uint16_t>(c2.offset);
+  sr.checkSum2 = Sum(c2);
+  const char* keys[2] = {"cureA", "cureB"};
+  SectorCure* cures[2] = {&sr.cureA, &sr.cureB};
+  for (int k = 0; k < 2; ++k) {
+    std::vector<uint32_t> params;
+    if (!Numbers(keys[k], 4, 0xFFFF, params)) return false;
+    if (params[0] > 0xFF || params[3] > 0xFF) return Fail(LineOf(keys[k]), "selector and last parameter are bytes");
+    cures[k]->selector = static_cast<uint8_t>(params[0]);
+    cures[k]->param1 = static_cast<uint16_t>(params[1]);
+    cures[k]->param2 = static_cast<uint16_t>(params[2]);
+    cures[k]->param3 = static_cast<uint8_t>(params[3]);
+  }
+  StoreRecord(r, sr);
+  return true;
+}
+
+bool Parser::CheckRecordOf(RecordDef& r, int type) {
+  Check c1, c2;
+  uint32_t quick, sum1, mask;
+  if (!CheckKey("check1", c1) || !CheckKey("check2", c2)) return false;
+  if (section_.kind == "analyser" && c2.present) return Fail(LineOf("check2"), "an [analyser] record has no \"check2\"");
+  if (section_.kind == "knowngood" && !c2.present) return Fail(section_.line, "a [knowngood] record needs \"check2\"");
+  FirstCheckValues(c1, quick, sum1);
+  if (!Number("quick", 0xFFFF, quick, quick)) return false;
+  if (type == kTypeAnalyser && quick == 0 && c1.present) sum1 = Sum(c1);  // checksum-only check
+  if (!Number("mask", 0xFF, mask, 0xFF)) return false;
+  // A file record begins with the fields of the shorter records, in the same places.
+  FileRecord f{};
+  f.length1 = static_cast<uint8_t>(c1.bytes.size());
+  f.offset1 = static_cast<uint16_t>(c1.offset);
+  f.quickValue = static_cast<uint16_t>(quick);
+  f.subTypeMask = static_cast<uint8_t>(mask);
+  f.checkSum1 = sum1;
+  f.length2 = static_cast<uint8_t>(c2.bytes.size());
+  f.offset2 = static_cast<uint16_t>(c2.offset);
+  f.checkSum2 = Sum(c2);
+  if (type != kTypeFile) {
+    ShortRecord sh{};
+    static_assert(offsetof(ShortRecord, name) == offsetof(FileRecord, name), "shared head of the check records");
+    std::memcpy(&sh, &f, sizeof sh);
+    StoreRecord(r, sh);
+    return true;
+  }
+  std::vector<uint32_t> params;
+  if (!Numbers("cure", 6, 0xFFFF, params)) return false;
+  if (params[0] > 0xFF) return Fail(LineOf("cure"), "the cure method is a byte");
+  f.cureMethod = static_cast<uint8_t>(params[0]);
+  for (int i = 0; i < 5; ++i) f.cureParams[i] = static_cast<uint16_t>(params[1 + i]);
+  StoreRecord(r, f);
   return true;
 }
 
