@@ -126,6 +126,9 @@ uint32_t budgetMs = DEFAULT_BUDGET_MS;
 struct timespec outerStart = {};   // when the outermost call began
 [[maybe_unused]] uint16_t hostFs = 0, hostGs = 0;   // the process's own selectors
 bool installed = false;
+// Set when a fault outside base code put the previous handlers back: the next guarded call installs
+// ours again. Checking them before every call instead cost four system calls a call, a dozen a file.
+volatile sig_atomic_t handlersReplaced = 0;
 alignas(16) char altStack[ALT_STACK_SIZE];  // where the fault handlers run: base code may have no stack left
 struct sigaction previousFault[sizeof kFaultSignals / sizeof kFaultSignals[0]];
 
@@ -175,6 +178,7 @@ __attribute__((no_stack_protector)) void OnFault(int sig, siginfo_t* info, void*
     // action) deals with it when the instruction runs again.
     for (size_t i = 0; i < sizeof kFaultSignals / sizeof kFaultSignals[0]; ++i)
       if (kFaultSignals[i] == sig) sigaction(sig, &previousFault[i], nullptr);
+    handlersReplaced = 1;
     return;
   }
   Frame* f = frames[d - 1];
@@ -227,8 +231,7 @@ void Install() {
   sigaction(SIGPROF, &sa, nullptr);
 }
 
-// The fault handlers point at this file again (an engine fault outside base code put the old ones back,
-// and a test may have installed its own).
+// The fault handlers point at this file again (an engine fault outside base code put the old ones back).
 void ReinstallFaultHandlers() {
   struct sigaction sa;
   std::memset(&sa, 0, sizeof sa);
@@ -291,8 +294,11 @@ int GuardedCall(const void* entry, const uint32_t* args, unsigned count, int32_t
   }
   Install();
   const int level = depth;
-  if (level == 0) {
+  if (level == 0 && handlersReplaced) {
+    handlersReplaced = 0;
     ReinstallFaultHandlers();
+  }
+  if (level == 0) {
     clock_gettime(CLOCK_MONOTONIC, &outerStart);
     if (!tickArmed) SetTick(true);
   }
