@@ -4,6 +4,7 @@
 #include "platform/console.h"
 #include "platform/keyboard.h"
 #include "scanner/run_state.h"
+#include "scanner/text_format.h"
 #include "settings/localised_text.h"
 #include "settings/message_catalogue.h"
 
@@ -33,20 +34,6 @@ struct ConsoleOutputState {
 ConsoleOutputState console;
 
 char transferBuffer[kTransferBufferSize];
-
-std::string FormatToString(const char* format, va_list args) {
-  va_list copy;
-  va_copy(copy, args);
-  char small[512];
-  int n = vsnprintf(small, sizeof small, format, copy);
-  va_end(copy);
-  if (n < 0) return std::string();
-  if (static_cast<size_t>(n) < sizeof small) return std::string(small, n);
-  std::string text(static_cast<size_t>(n) + 1, '\0');
-  vsnprintf(&text[0], text.size(), format, args);
-  text.resize(static_cast<size_t>(n));
-  return text;
-}
 
 // Writes a carriage return and line feed through the fast console output.
 void NewLine() {
@@ -96,7 +83,7 @@ void PrintOut(const char* format, ...) {
 void PrintStream(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = FormatToString(format, args);
+  std::string text = FormatV(format, args);
   va_end(args);
   DosWriteStdout(text.data(), static_cast<uint32_t>(text.size()));
 }
@@ -125,7 +112,7 @@ void ConsoleChar(int c) {
 void ConsolePrintf(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  std::string text = FormatToString(format, args);
+  std::string text = FormatV(format, args);
   va_end(args);
   for (char c : text) DosDirectOutput(c);
   ConsoleFlush();

@@ -1,6 +1,9 @@
 // printf-style formatting into a string, for the texts the front end builds before writing them.
 #pragma once
+#include <cstdarg>
 #include <string>
 
 // Returns the formatted text (empty when the format fails).
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// The same over an argument list the caller started (and ends).
+std::string FormatV(const char* format, va_list args) __attribute__((format(printf, 1, 0)));

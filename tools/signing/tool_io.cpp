@@ -16,6 +16,20 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out) {
   return !in.bad();
 }
 
+bool LoadKeyFile(const char* tool, const std::string& path, KeyPair* key) {
+  std::vector<uint8_t> bytes;
+  std::string error;
+  if (!ReadWholeFile(path, &bytes)) {
+    std::fprintf(stderr, "%s: %s: cannot read the key file\n", tool, path.c_str());
+    return false;
+  }
+  if (!ParseKeyFile(std::string(bytes.begin(), bytes.end()), key, &error)) {
+    std::fprintf(stderr, "%s: %s: %s\n", tool, path.c_str(), error.c_str());
+    return false;
+  }
+  return true;
+}
+
 namespace {
 
 // Writes through a temporary file; a secret one is narrowed to its owner before any byte is written.

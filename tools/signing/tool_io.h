@@ -17,6 +17,8 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data);
 // The same for a private key: the file is readable and writable by its owner only, whatever the
 // umask, and its bytes are written only after the permissions are narrowed.
 bool WriteSecretFile(const std::string& path, const std::vector<uint8_t>& data);
+// Reads and parses a private key file; on failure prints "TOOL: PATH: why" to standard error.
+bool LoadKeyFile(const char* tool, const std::string& path, KeyPair* key);
 // Randomness from the system's random device.
 RandomSource SystemRandom();
 

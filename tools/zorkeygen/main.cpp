@@ -20,20 +20,6 @@ static int Usage() {
   return 2;
 }
 
-static bool LoadKey(const std::string& path, KeyPair* key) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadWholeFile(path, &bytes)) {
-    std::fprintf(stderr, "zorkeygen: %s: cannot read the key file\n", path.c_str());
-    return false;
-  }
-  if (!ParseKeyFile(std::string(bytes.begin(), bytes.end()), key, &error)) {
-    std::fprintf(stderr, "zorkeygen: %s: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
-  return true;
-}
-
 int main(int argc, char** argv) {
   std::string out, keyPath, name, publicRecord, builtinSource;
   for (int i = 1; i < argc; ++i) {
@@ -65,7 +51,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "zorkeygen: %s: cannot write the key file\n", out.c_str());
       return 1;
     }
-  } else if (keyPath.empty() || !LoadKey(keyPath, &key)) {
+  } else if (keyPath.empty() || !LoadKeyFile("zorkeygen", keyPath, &key)) {
     return keyPath.empty() ? Usage() : 1;
   }
   if (!publicRecord.empty() && !WriteWholeFile(publicRecord, key.publicRecord)) {

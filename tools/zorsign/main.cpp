@@ -22,20 +22,6 @@ static int Usage() {
   return 2;
 }
 
-static bool LoadKey(const std::string& path, KeyPair* key) {
-  std::vector<uint8_t> bytes;
-  std::string error;
-  if (!ReadWholeFile(path, &bytes)) {
-    std::fprintf(stderr, "zorsign: %s: cannot read the key file\n", path.c_str());
-    return false;
-  }
-  if (!ParseKeyFile(std::string(bytes.begin(), bytes.end()), key, &error)) {
-    std::fprintf(stderr, "zorsign: %s: %s\n", path.c_str(), error.c_str());
-    return false;
-  }
-  return true;
-}
-
 static bool SignFile(const std::string& path, const KeyPair& key, const RandomSource& random) {
   std::vector<uint8_t> image;
   std::string error;
@@ -91,7 +77,7 @@ int main(int argc, char** argv) {
 
   KeyPair key;
   if (keyPath.empty()) return Usage();
-  if (!LoadKey(keyPath, &key)) return 1;
+  if (!LoadKeyFile("zorsign", keyPath, &key)) return 1;
   RandomSource random = SystemRandom();
   if (!vendorOut.empty()) {
     std::vector<std::vector<uint8_t>> records;
