@@ -21,13 +21,14 @@
 #include "scanner/run_state.h"
 #include "scanner/statistics.h"
 #include "settings/settings.h"
+#include "tests/common/scratch_folder.h"
 #include "tests/console/fake_terminal.h"
 
 class ActionsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    host_ = std::filesystem::temp_directory_path() / ("zor_actions_" + std::to_string(rd()) + std::to_string(rd()));
+    ASSERT_TRUE(scratch_.Made());
+    host_ = scratch_.path();
     std::filesystem::create_directories(host_ / "ZOR");
     std::filesystem::create_directories(host_ / "WORK");
     DrivesClear();
@@ -55,8 +56,6 @@ class ActionsTest : public ::testing::Test {
     FakeTerminal::Uninstall();
     DrivesReset();
     ProgramDir.clear();
-    std::error_code ec;
-    std::filesystem::remove_all(host_, ec);
   }
 
   // Feeds keys; the keyboard forgets that an earlier input had ended. /Y stays as it is.
@@ -114,5 +113,6 @@ class ActionsTest : public ::testing::Test {
   }
 
   FakeTerminal term_;
+  ScratchFolder scratch_{"zor-actions"};  // removed with the fixture
   std::filesystem::path host_;
 };

@@ -10,13 +10,14 @@
 #include <random>
 
 #include "base_fixture.h"
-#include "engine/base_file_ops.h"
 #include "bases/linker.h"
+#include "engine/base_file_ops.h"
 #include "engine/engine.h"
 #include "engine/load_bases.h"
 #include "engine/public_symbols.h"
 #include "platform/dos_paths.h"
 #include "platform/startup.h"
+#include "tests/common/scratch_folder.h"
 
 namespace {
 
@@ -44,9 +45,8 @@ class EngineLoad : public ::testing::Test {
  protected:
   void SetUp() override {
     PlatformStartup("");
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("zor_bases_" + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
+    ASSERT_TRUE(scratch_.Made());
+    dir_ = scratch_.path();
     ASSERT_EQ(EngineCreate(), 1);
     InstallBaseFileOps();
     SetEngineEventFunction(RecordEvent);
@@ -56,8 +56,6 @@ class EngineLoad : public ::testing::Test {
     EngineRelease();
     SetBaseFileOps(nullptr, nullptr);
     SetEngineEventFunction(nullptr);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
   }
   std::string Write(const std::string& name, const std::vector<uint8_t>& bytes) {
     std::ofstream((dir_ / name).string(), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
@@ -66,6 +64,7 @@ class EngineLoad : public ::testing::Test {
     EXPECT_TRUE(HostToDos((dir_ / name).string().c_str(), dos));
     return dos;
   }
+  ScratchFolder scratch_{"zor-bases"};  // removed with the fixture
   std::filesystem::path dir_;
 };
 

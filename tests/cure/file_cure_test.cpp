@@ -23,6 +23,7 @@
 #include "platform/dos_paths.h"
 #include "platform/host_calls.h"
 #include "platform/startup.h"
+#include "tests/common/scratch_folder.h"
 #include "tools/specimens/demo_specimens.h"
 
 namespace {
@@ -110,9 +111,8 @@ class FileCure : public ::testing::Test {
     ASSERT_TRUE(fs::exists(std::string(ZOR_SIGNED_BASES_DIR) + "/demo.qbc"))
       << "the bases were not built (no native base builder in ZOR_HOST_TOOLS_DIR)";
     PlatformStartup("");
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("zor_cure_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
+    ASSERT_TRUE(scratch_.Made());
+    dir_ = scratch_.path();
     ASSERT_EQ(EngineCreate(), 1);
     InstallBaseFileOps();
     SetEngineEventFunction(AnswerEvent);
@@ -132,11 +132,6 @@ class FileCure : public ::testing::Test {
     EngineRelease();
     SetBaseFileOps(nullptr, nullptr);
     SetEngineEventFunction(nullptr);
-    std::error_code ec;
-    if (!dir_.empty()) {
-      fs::permissions(dir_, fs::perms::owner_all, ec);
-      fs::remove_all(dir_, ec);
-    }
   }
 
   std::string Host(const std::string& name) const { return (dir_ / name).string(); }
@@ -178,6 +173,7 @@ class FileCure : public ::testing::Test {
     return std::find(gEvents.codes.begin(), gEvents.codes.end(), code) != gEvents.codes.end();
   }
 
+  ScratchFolder scratch_{"zor-cure"};  // removed with the fixture
   fs::path dir_;
 };
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/common/scratch_folder.h"
 #include "tests/e2e/detached_run.h"
 
 namespace fs = std::filesystem;
@@ -31,9 +32,8 @@ class PackageFixture : public ::testing::Test {
  protected:
   void SetUp() override {
     const fs::path build = ZOR_BUILD_DIR;
-    char pattern[] = "/tmp/zorpkgXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
+    ASSERT_TRUE(scratch_.Made());
+    folder_ = scratch_.path();
     program_ = folder_ / "ZorDos32";
     fs::copy_file(build / "scanner" / "package" / "ZorDos32", program_);  // stripped, as the package has it
     fs::permissions(program_, fs::perms::owner_all);
@@ -47,9 +47,9 @@ class PackageFixture : public ::testing::Test {
     }
     WriteIni();
   }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
+  // A program without signature records, as the build links it (the self-check then fails).
+  void UseUnsignedProgram() const {
+    fs::copy_file(fs::path(ZOR_BUILD_DIR) / "scanner" / "ZorDos32", program_, fs::copy_options::overwrite_existing);
   }
 
   void WriteIni(const std::string& extraLines = "") const {
@@ -57,17 +57,8 @@ class PackageFixture : public ::testing::Test {
     ini << "[QEB32]\r\nLocFile=None\r\n" << extraLines << "[Drives]\r\nC=" << folder_.string() << "\r\n";
   }
   // Writes a file below the package folder, making its folders.
-  void Write(const std::string& relative, const std::string& content) const {
-    const fs::path path = folder_ / relative;
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << content;
-  }
-  std::string Read(const std::string& relative) const {
-    std::ifstream in(folder_ / relative, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  void Write(const std::string& relative, const std::string& content) const { scratch_.Write(relative, content); }
+  std::string Read(const std::string& relative) const { return scratch_.Read(relative); }
   std::vector<std::string> ProgramArgv(const std::vector<std::string>& arguments) const {
     std::vector<std::string> argv{program_.string()};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -89,6 +80,7 @@ class PackageFixture : public ::testing::Test {
   }
   std::string Output() const { return Read("run.out"); }
 
+  ScratchFolder scratch_{"zorpkg"};  // the package folder, removed after the test
   fs::path folder_;
   fs::path program_;
 };

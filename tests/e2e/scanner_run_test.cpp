@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/detached_run.h"
+#include "tests/e2e/package_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -50,41 +50,20 @@ struct RunResult {
   std::string output;  // standard output and standard error
 };
 
-class ScannerRun : public ::testing::Test {
+// The package with a program that carries no signature, as the build links it.
+class ScannerRun : public PackageFixture {
  protected:
   void SetUp() override {
-    const char* build = std::getenv("ZOR_BUILD_DIR");
-    const fs::path built = build != nullptr ? fs::path(build) / "scanner" / "ZorDos32" : fs::path(ZOR_SCANNER_PATH);
-    ASSERT_TRUE(fs::exists(built)) << built;
-    char pattern[] = "/tmp/zorrunXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    folder_ = pattern;
-    program_ = folder_ / "ZorDos32";
-    fs::copy_file(built, program_);
-    fs::permissions(program_, fs::perms::owner_all);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(folder_, ec);
-  }
-
-  // The program INI: drive C: is the package folder, no localisation file.
-  void WriteIni(const std::string& extraLines = "") const {
-    std::ofstream ini(folder_ / "qebdos32.ini", std::ios::binary);
-    ini << "[QEB32]\r\nLocFile=None\r\n" << extraLines << "[Drives]\r\nC=" << folder_.string() << "\r\n";
+    PackageFixture::SetUp();
+    if (HasFatalFailure()) return;
+    UseUnsignedProgram();
+    fs::remove(folder_ / "qebdos32.ini");  // each test writes the INI it needs
   }
 
   // Runs the program in the package folder: own session (no terminal), input from /dev/null.
   RunResult Run(const std::vector<std::string>& arguments) const {
-    const fs::path outPath = folder_ / "run.out";
-    std::vector<std::string> args{program_.string()};
-    args.insert(args.end(), arguments.begin(), arguments.end());
-    RunResult result{WaitForExit(StartDetached(args, folder_, outPath)), ""};
-    std::ifstream in(outPath, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    result.output = text.str();
-    return result;
+    const int code = PackageFixture::Run(arguments);
+    return {code, Output()};
   }
 
   // Sets the program's modification time to a local date and time.
@@ -102,9 +81,6 @@ class ScannerRun : public ::testing::Test {
     localtime_r(&st.st_mtime, &local);
     return local;
   }
-
-  fs::path folder_;
-  fs::path program_;
 };
 
 TEST_F(ScannerRun, UsageScreenIsExactAndDoesNotWaitWithoutInput) {

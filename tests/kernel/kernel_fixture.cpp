@@ -51,9 +51,8 @@ Bytes ReadObject(const char* name) {
 
 void KernelFixture::SetUp() {
   PlatformStartup("");
-  std::random_device rd;
-  dir_ = std::filesystem::temp_directory_path() / ("zor_kernel_" + std::to_string(rd()) + std::to_string(rd()));
-  std::filesystem::create_directories(dir_);
+  ASSERT_TRUE(scratch_.Made());
+  dir_ = scratch_.path();
   ASSERT_EQ(EngineCreate(), 1);
   const char* objects[] = {"kernel_runtime.obj", "kernel_procs.obj", "kernel_cure.obj"};
   for (int i = 0; i < 3; ++i) {
@@ -71,8 +70,6 @@ void KernelFixture::TearDown() {
   // The release frees the loaded bases through the installed freer; only then is it taken away.
   EngineRelease();
   SetBaseFileOps(nullptr, nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all(dir_, ec);
 }
 
 uint32_t KernelFixture::PublicValue(const char* name) {

@@ -11,6 +11,7 @@
 #include "bases/linker.h"
 #include "engine/engine.h"
 #include "engine/page_cache.h"
+#include "tests/common/scratch_folder.h"
 
 using Bytes = std::vector<uint8_t>;
 
@@ -49,6 +50,8 @@ class KernelFixture : public ::testing::Test {
   size_t LoadJumpBase(const std::string& definition);
   std::string Dos(const std::string& name) const;
   std::string Host(const std::string& name) const { return (dir_ / name).string(); }
+
+  ScratchFolder scratch_{"zor-kernel"};  // removed with the fixture
 
   std::filesystem::path dir_;
   ObjectModule modules_[3];

@@ -12,6 +12,7 @@
 #include "engine/load_bases.h"
 #include "platform/dos_paths.h"
 #include "platform/startup.h"
+#include "tests/common/scratch_folder.h"
 #include "tools/specimens/demo_specimens.h"
 
 namespace {
@@ -34,9 +35,8 @@ class SpecimenScan : public ::testing::Test {
     ASSERT_TRUE(std::filesystem::exists(std::string(ZOR_SIGNED_BASES_DIR) + "/demo.qbc"))
       << "the bases were not built (no native base builder in ZOR_HOST_TOOLS_DIR)";
     PlatformStartup("");
-    std::random_device rd;
-    dir_ = std::filesystem::temp_directory_path() / ("zor_specimens_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(dir_);
+    ASSERT_TRUE(scratch_.Made());
+    dir_ = scratch_.path();
     ASSERT_EQ(EngineCreate(), 1);
     InstallBaseFileOps();
     SetEngineEventFunction(AnswerEvent);
@@ -51,8 +51,6 @@ class SpecimenScan : public ::testing::Test {
     EngineRelease();
     SetBaseFileOps(nullptr, nullptr);
     SetEngineEventFunction(nullptr);
-    std::error_code ec;
-    if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
   }
 
   // Scans bytes as a file of that name. Returns: the object as ProcessObject left it.
@@ -75,6 +73,7 @@ class SpecimenScan : public ::testing::Test {
     return entry ? GetRecordName(out, entry) : "(none)";
   }
 
+  ScratchFolder scratch_{"zor-specimens"};  // removed with the fixture
   std::filesystem::path dir_;
 };
 

@@ -9,6 +9,7 @@
 #include <random>
 #include <sys/wait.h>
 
+#include "tests/common/scratch_folder.h"
 #include "tools/specimens/demo_specimens.h"
 
 namespace {
@@ -28,14 +29,12 @@ int RunTool(const std::string& args) {
 class SpecimensTool : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    dir_ = fs::temp_directory_path() / ("zor_spectool_" + std::to_string(rd()) + std::to_string(rd()));
-    fs::create_directories(dir_);
+    ASSERT_TRUE(scratch_.Made());
+    dir_ = scratch_.path();
   }
   void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
+  ScratchFolder scratch_{"zor-spectool"};  // removed with the fixture
   fs::path dir_;
 };
 

@@ -1,6 +1,5 @@
 // Test fixture: a fresh temporary host folder mapped as drive C:, made current, removed afterwards.
 #pragma once
-#include <ftw.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -14,13 +13,13 @@
 #include "platform/host_calls.h"
 #include "platform/memory_files.h"
 #include "platform/messages.h"
+#include "tests/common/scratch_folder.h"
 
 class ScratchDrive : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zorplatXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_TRUE(scratch_.Made());
+    root_ = scratch_.path().string();
     char cwd[4096];
     ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
     savedCwd_ = cwd;
@@ -38,28 +37,16 @@ class ScratchDrive : public ::testing::Test {
     SetPlatformMessageSink(nullptr);
     DrivesReset();
     if (chdir(savedCwd_.c_str()) != 0) ADD_FAILURE() << "cannot return to " << savedCwd_;
-    nftw(root_.c_str(), [](const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); },
-         16, FTW_DEPTH | FTW_PHYS);
   }
 
   // Host path of a name below the scratch folder.
   std::string Host(const std::string& relative) const { return root_ + "/" + relative; }
   // Writes a host file with the given content.
   void WriteHostFile(const std::string& relative, const std::string& content) const {
-    FILE* f = std::fopen(Host(relative).c_str(), "wb");
-    ASSERT_NE(f, nullptr) << relative;
-    std::fwrite(content.data(), 1, content.size(), f);
-    std::fclose(f);
+    ASSERT_TRUE(::WriteHostFile(Host(relative), content)) << relative;
   }
   std::string ReadHostFile(const std::string& relative) const {
-    std::string content;
-    FILE* f = std::fopen(Host(relative).c_str(), "rb");
-    if (f == nullptr) return "<missing>";
-    char buffer[4096];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) content.append(buffer, got);
-    std::fclose(f);
-    return content;
+    return HostExists(relative) ? ::ReadHostFile(Host(relative)) : "<missing>";
   }
   void MakeHostFolder(const std::string& relative) const { ASSERT_EQ(::mkdir(Host(relative).c_str(), 0777), 0); }
   bool HostExists(const std::string& relative) const {
@@ -72,6 +59,7 @@ class ScratchDrive : public ::testing::Test {
     return text;
   }
 
+  ScratchFolder scratch_{"zorplat"};  // the folder behind drive C:, removed with the fixture
   std::string root_;
   std::string savedCwd_;
 };

@@ -17,6 +17,7 @@
 #include "scanner/run_state.h"
 #include "scanner/statistics.h"
 #include "settings/settings.h"
+#include "tests/common/scratch_folder.h"
 
 // What the console wrote, and the keys it will read (the input ends after them).
 struct CapturedTerminal {
@@ -62,9 +63,8 @@ inline void InstallTerminal(CapturedTerminal* t) {
 class ReportTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::random_device rd;
-    host_ = std::filesystem::temp_directory_path() / ("zor_report_" + std::to_string(rd()) + std::to_string(rd()));
-    std::filesystem::create_directories(host_);
+    ASSERT_TRUE(scratch_.Made());
+    host_ = scratch_.path();
     DrivesClear();
     DrivesMap('R', host_.string().c_str(), nullptr);
     InstallTerminal(&term_);
@@ -85,8 +85,6 @@ class ReportTest : public ::testing::Test {
     TerminalSetSinks(nullptr);
     ActiveTerminal() = nullptr;
     DrivesReset();
-    std::error_code ec;
-    std::filesystem::remove_all(host_, ec);
   }
 
   std::string HostFile(const std::string& name) const { return (host_ / name).string(); }
@@ -102,5 +100,6 @@ class ReportTest : public ::testing::Test {
   }
 
   CapturedTerminal term_;
+  ScratchFolder scratch_{"zor-report"};  // removed with the fixture
   std::filesystem::path host_;
 };

@@ -9,6 +9,7 @@
 
 #include "platform/host_calls.h"
 #include "platform/signature.h"
+#include "tests/common/scratch_folder.h"
 #include "tools/signing/signing_keys.h"
 
 namespace fs = std::filesystem;
@@ -36,8 +37,8 @@ int SwapAfterFirstOpen::opens = 0;
 class SignedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("zor_sigfile_" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
+    ASSERT_TRUE(scratch_.Made());
+    dir_ = scratch_.path();
     auto rng = std::make_shared<std::mt19937_64>(99);
     random_ = [rng](uint8_t* out, size_t n) {
       for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((*rng)());
@@ -68,6 +69,7 @@ class SignedFiles : public ::testing::Test {
     return VerifyFileSignature(path.c_str(), 0, keys, 1, 0);
   }
 
+  ScratchFolder scratch_{"zor-sigfile"};  // removed with the fixture
   fs::path dir_;
   zorsign::RandomSource random_;
   zorsign::KeyPair key_;
