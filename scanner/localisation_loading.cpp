@@ -4,6 +4,6 @@
 
 #include "settings/localised_text.h"
 
-int LoadLocalisationFile(const char* path) { return LoadMessages(path, LOC_SCANNER); }
+int LoadLocalisationFile(const char* path) { return LoadMessages(path, ProgramKind::Scanner); }
 
 void FreeLocalisation() { FreeMessages(); }

@@ -26,7 +26,7 @@ struct Localisation {
   bool fileLoaded = false;
   std::vector<std::pair<uint16_t, std::string>> fileTexts;  // file order, UTF-8
   bool libraryLoaded = false;
-  LocProgram program = LOC_SCANNER;
+  ProgramKind program = ProgramKind::Scanner;
   uint8_t* libraryData = nullptr;  // the whole library file
   uint32_t librarySize = 0;
   ResourceLibrary library;
@@ -78,7 +78,7 @@ std::string LibraryCodePageText(uint32_t offset, uint32_t length) {
       text.push_back(static_cast<char>(ConvertLibraryCharacter(data, gLoc.library, c)));
       continue;
     }
-    if (gLoc.program == LOC_SCANNER) continue;
+    if (gLoc.program == ProgramKind::Scanner) continue;
     if (i + 1 == length) continue;  // a final "&" marks nothing
     ++i;
     text.push_back('~');
@@ -223,12 +223,12 @@ int LoadMessageFile(const char* path) {
   return MESSAGE_FILE_OK;
 }
 
-int LoadResourceLibrary(const char* path, LocProgram program) {
+int LoadResourceLibrary(const char* path, ProgramKind program) {
   uint8_t* data = nullptr;
   uint32_t size = 0;
   if (ReadWholeFile(path, &data, &size) != 0) return 0;
   ResourceLibrary library;
-  if (ParseResourceLibrary(data, size, program == LOC_SHELL, &library) != LIBRARY_OK) {
+  if (ParseResourceLibrary(data, size, program == ProgramKind::Shell, &library) != LIBRARY_OK) {
     MemFree(data);
     return 0;
   }
@@ -254,7 +254,7 @@ int LoadResourceLibrary(const char* path, LocProgram program) {
   return 1;
 }
 
-int LoadMessages(const char* path, LocProgram program) {
+int LoadMessages(const char* path, ProgramKind program) {
   FreeMessages();
   gLoc.program = program;
   if (path == nullptr || *path == '\0') return 0;

@@ -5,24 +5,21 @@
 // Loaded texts are handed out in UTF-8: the package's code page (850) is converted when the file is
 // loaded, so the console and the report show the translation's letters on a Linux terminal.
 #pragma once
-
-// Which program loads: the two differ in what a library's "&" becomes and in reading menus.
-enum LocProgram {
-  LOC_SCANNER = 0,  // "&" is dropped; menus are not read
-  LOC_SHELL = 1,    // "&X" becomes the hot-letter form "~X~"; the menu resources are required
-};
+#include "settings/settings.h"
 
 // Loads path as a message file, or, when that fails, as a resource library; whatever was loaded
-// before is dropped first. Returns 1 when one of the two loaded, 0 when neither could (the
+// before is dropped first. The program decides what a library's "&" becomes (the scanner drops it,
+// the shell shows the letter after it as its hot letter "~X~") and whether menus are read (the
+// shell needs them). Returns 1 when one of the two loaded, 0 when neither could (the
 // built-in texts stay in force; the caller shows its error line).
-int LoadMessages(const char* path, LocProgram program);
+int LoadMessages(const char* path, ProgramKind program);
 // Returns 0 loaded; -1 wrong signature; -2 cannot open; -3 damaged (too short, no record count);
 // -4 the file does not fit in memory; -5 the table does not; -6 first version character "0" but
 // the second not; -7 first version character not "0".
 int LoadMessageFile(const char* path);
 // Returns nonzero when the library loaded: string tables, a raw-data resource whose character
 // table loads, and for the shell the menu resources. The file stays in memory for the run.
-int LoadResourceLibrary(const char* path, LocProgram program);
+int LoadResourceLibrary(const char* path, ProgramKind program);
 // Drops every loaded text; the lookups answer the built-in texts afterwards.
 void FreeMessages();
 

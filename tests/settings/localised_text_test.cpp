@@ -95,7 +95,7 @@ TEST_F(LocalisedTextTest, WrongVersionIsTriedAsLibraryAndBothFail) {
   std::string file = MessageFile({{0x9335, "in Ordnung."}});
   file[23] = '1';
   WriteFile("v01.dlk", file);
-  EXPECT_EQ(LoadMessages("C:\\v01.dlk", LOC_SCANNER), 0);
+  EXPECT_EQ(LoadMessages("C:\\v01.dlk", ProgramKind::Scanner), 0);
   EXPECT_STREQ(LocText(0x9335, "ok."), "ok.");
 }
 
@@ -173,7 +173,7 @@ TEST_F(LocalisedTextTest, LibraryStringsThroughTheCharacterTable) {
                                                   "  37689, L\"\\x0141ow\"\n"
                                                   "  1, L\"" + std::string(300, 'y') + "\"\n"
                                                   "}\n" + CharacterTable());
-  ASSERT_EQ(LoadMessages(library.c_str(), LOC_SCANNER), 1);
+  ASSERT_EQ(LoadMessages(library.c_str(), ProgramKind::Scanner), 1);
   EXPECT_STREQ(LocText(0x9335, "ok."), "in Ordnung \xC3\xA4");      // U+00E4 -> 0x84 -> UTF-8
   EXPECT_STREQ(LocText(0x9338, "infected: %s"), "Infiziert: %s");  // the scanner drops "&"
   EXPECT_STREQ(LocText(0x9339, "packed"), "Aow");                  // another block: the low byte
@@ -189,7 +189,7 @@ TEST_F(LocalisedTextTest, ShellMarksTheHotLetterAndReadsMenus) {
                                                     "    MENUITEM SEPARATOR\n"
                                                     "    MENUITEM \"&Beenden\", 57665\n  }\n}\n" +
                                                         CharacterTable());
-  ASSERT_EQ(LoadMessages(library.c_str(), LOC_SHELL), 1);
+  ASSERT_EQ(LoadMessages(library.c_str(), ProgramKind::Shell), 1);
   EXPECT_STREQ(LocText(37915, "~F~ile"), "~D~atei");
   EXPECT_STREQ(LocText(37916, "~V~iew log..."), "Protokoll ~z~eigen");
   EXPECT_STREQ(MenuText(32772, "~L~oad profile..."), "Profil ~l~aden...");
@@ -197,31 +197,31 @@ TEST_F(LocalisedTextTest, ShellMarksTheHotLetterAndReadsMenus) {
   const char* absent = "~S~can now";
   EXPECT_EQ(MenuText(32783, absent), absent);
   // The scanner drops the same ampersand.
-  ASSERT_EQ(LoadMessages(library.c_str(), LOC_SCANNER), 1);
+  ASSERT_EQ(LoadMessages(library.c_str(), ProgramKind::Scanner), 1);
   EXPECT_STREQ(LocText(37915, "File"), "Datei");
 }
 
 TEST_F(LocalisedTextTest, LibraryWithoutRawDataOrMenusIsRefused) {
   const std::string noRaw = BuildLibrary("noraw", "STRINGTABLE\n{\n  1, L\"eins\"\n}\n");
-  EXPECT_EQ(LoadMessages(noRaw.c_str(), LOC_SCANNER), 0);
+  EXPECT_EQ(LoadMessages(noRaw.c_str(), ProgramKind::Scanner), 0);
   EXPECT_STREQ(LocText(1, "one"), "one");
   // A raw-data resource of one byte is no character table.
   const std::string oneByte = BuildLibrary("onebyte", "STRINGTABLE\n{\n  1, L\"eins\"\n}\n1 RCDATA\n{\n  \"x\"\n}\n");
-  EXPECT_EQ(LoadMessages(oneByte.c_str(), LOC_SCANNER), 0);
+  EXPECT_EQ(LoadMessages(oneByte.c_str(), ProgramKind::Scanner), 0);
   // Without menus the scanner loads the library, the shell does not.
   const std::string noMenu = BuildLibrary("nomenu", "STRINGTABLE\n{\n  1, L\"eins\"\n}\n" + CharacterTable());
-  EXPECT_EQ(LoadMessages(noMenu.c_str(), LOC_SCANNER), 1);
+  EXPECT_EQ(LoadMessages(noMenu.c_str(), ProgramKind::Scanner), 1);
   EXPECT_STREQ(LocText(1, "one"), "eins");
-  EXPECT_EQ(LoadMessages(noMenu.c_str(), LOC_SHELL), 0);
+  EXPECT_EQ(LoadMessages(noMenu.c_str(), ProgramKind::Shell), 0);
   EXPECT_STREQ(LocText(1, "one"), "one");
 }
 
 TEST_F(LocalisedTextTest, MessageFileComesBeforeTheLibrary) {
   // Not a message file and not a library: nothing loads.
   WriteFile("junk.dll", std::string(4096, 'M'));
-  EXPECT_EQ(LoadMessages("C:\\junk.dll", LOC_SCANNER), 0);
+  EXPECT_EQ(LoadMessages("C:\\junk.dll", ProgramKind::Scanner), 0);
   WriteFile("de.dlk", MessageFile({{1, "eins"}}));
-  EXPECT_EQ(LoadMessages("C:\\de.dlk", LOC_SHELL), 1);
+  EXPECT_EQ(LoadMessages("C:\\de.dlk", ProgramKind::Shell), 1);
   EXPECT_STREQ(MenuText(1, "one"), "eins");
 }
 
@@ -234,7 +234,7 @@ TEST_F(LocalisedTextTest, DamagedLibrariesAreRefusedSafely) {
   ASSERT_GT(bytes.size(), 1024u);
   for (size_t length = 0; length < bytes.size(); length += 97) {
     WriteFile("part.dll", bytes.substr(0, length));
-    LoadMessages("C:\\part.dll", LOC_SHELL);
+    LoadMessages("C:\\part.dll", ProgramKind::Shell);
     LocText(1, "one");
     MenuText(5, "a");
   }
@@ -242,11 +242,11 @@ TEST_F(LocalisedTextTest, DamagedLibrariesAreRefusedSafely) {
     std::string damaged = bytes;
     damaged[at] = static_cast<char>(damaged[at] ^ 0xFF);
     WriteFile("flip.dll", damaged);
-    LoadMessages("C:\\flip.dll", LOC_SHELL);
+    LoadMessages("C:\\flip.dll", ProgramKind::Shell);
     LocText(1, "one");
     MenuText(5, "a");
   }
-  EXPECT_EQ(LoadMessages(library.c_str(), LOC_SHELL), 1);
+  EXPECT_EQ(LoadMessages(library.c_str(), ProgramKind::Shell), 1);
   EXPECT_STREQ(MenuText(5, "a"), "~A~");
 }
 
