@@ -62,6 +62,16 @@ TEST_P(LocalisedRun, PromptsTakeTheTranslationsLetters) {
   EXPECT_NE(session.Output().find("gel\xC3\xB6scht: Demo.Prepender.COM"), std::string::npos) << session.Output();
 }
 
+// A damaged copy (cut in the middle) is refused by both loaders: the error line, then English.
+TEST_P(LocalisedRun, DamagedFileGivesTheErrorLineAndEnglish) {
+  const std::string whole = Read(GetParam());
+  Write(GetParam(), whole.substr(0, whole.size() / 2));
+  EXPECT_EQ(Run({"C:\\t"}), 4) << Output();
+  const std::string out = Output();
+  EXPECT_NE(out.find(std::string("Error loading localization file: ") + GetParam()), std::string::npos) << out;
+  EXPECT_NE(out.find("infected: Demo.Appender.COM"), std::string::npos) << out;
+}
+
 INSTANTIATE_TEST_SUITE_P(BothFormats, LocalisedRun, ::testing::Values("german.dlk", "german.dll"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
                            return std::string(info.param).find(".dlk") != std::string::npos ? "MessageFile" : "Library";
