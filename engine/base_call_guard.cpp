@@ -27,11 +27,16 @@ constexpr uint32_t ENGINE_ONLY_FLAGS = RF_INFECTED | RF_DISINFECTED | RF_NOT_SCA
 bool objectEnded = false;
 
 // Stubs that take the place of a kernel procedure that was switched off: no program, no entries, no cure.
-int OffDoStdJump(const uint8_t*, uint8_t, uint16_t, uint16_t, uint16_t) { return 0; }
-int OffIsProgram(WorkArea*, const char*) { return 0; }
-int OffEntry() { return 0; }
-int OffCureStdFile(uint8_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) { return 12; }
-int OffCureStdSector(uint8_t, uint16_t, uint16_t, uint8_t) { return 12; }
+// Every object that needed one could not be scanned or cured as it should: an I/O error, so the run's
+// verdict does not call it clean.
+void MissedKernelProcedure() {
+  if (TheWorkArea) TheWorkArea->RFlags |= RF_IO_ERROR;
+}
+int OffDoStdJump(const uint8_t*, uint8_t, uint16_t, uint16_t, uint16_t) { return MissedKernelProcedure(), 0; }
+int OffIsProgram(WorkArea*, const char*) { return MissedKernelProcedure(), 0; }
+int OffEntry() { return MissedKernelProcedure(), 0; }
+int OffCureStdFile(uint8_t, uint16_t, uint16_t, uint16_t, uint16_t, uint16_t) { return MissedKernelProcedure(), 12; }
+int OffCureStdSector(uint8_t, uint16_t, uint16_t, uint8_t) { return MissedKernelProcedure(), 12; }
 
 const char* TypeName(int type) {
   static const char* const names[] = {"memory", "memory", "memory", "sector", "file", "analyser", "packer",
