@@ -308,6 +308,19 @@ TEST_F(FileCure, FaultAtAnyPointLeavesTheCuredFileOrTheOriginal) {
   }
 }
 
+// A file infected twice by the same appender: the rescan after the first cure is a whole new pass, so it
+// finds the inner infection at the jump target and cures it too, ending with the clean original.
+TEST_F(FileCure, FileInfectedTwiceIsCuredTwice) {
+  const Bytes clean = zorspec::CleanCom();
+  for (const Bytes& twice : {zorspec::InfectAppenderCom(zorspec::InfectAppenderCom(clean, 1), 1),
+                             zorspec::InfectPrependerCom(zorspec::InfectPrependerCom(clean))}) {
+    ScanObject o = Disinfect("twice.com", twice);
+    EXPECT_EQ(o.RFlags & (RF_DISINFECTED | RF_CURE_FAILED), RF_DISINFECTED);
+    EXPECT_EQ(std::count(gEvents.codes.begin(), gEvents.codes.end(), EV_DISINFECTED), 2);
+    EXPECT_TRUE(ReadFile("twice.com") == clean) << ReadFile("twice.com").size() << " bytes";
+  }
+}
+
 // A cure killed (SIGKILL) at every write it makes, and just before and after its rename: the file holds
 // all of the infected original or all of the cured result, and the next run recognises what the killed
 // cure left beside it, removes it, and cures the file.

@@ -1,6 +1,9 @@
 // The run with each hostile base of cases.txt: the base's code costs one object (victim.com), and the run
 // ends with its report, statistics and exit code; no file of the user's is changed or left behind.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -115,6 +118,36 @@ TEST_P(HostileRun, CostsOneObjectAndTheRunEndsWithItsReport) {
   std::vector<std::string> files = FilesOf("t");
   files.erase(std::remove(files.begin(), files.end(), "z_eicar.com"), files.end());
   EXPECT_EQ(files, (std::vector<std::string>{"a_clean.com", "victim.com"}));
+}
+
+// A stop while base code runs without end and without a budget (BaseCallSeconds=0): SIGTERM ends the call
+// through the guard, and the run ends as a cancelled one, with its report.
+TEST_F(HostileRun, StopEndsBaseCodeThatRunsWithoutEnd) {
+  UseHostileBase("endless_loop");
+  if (HasFatalFailure()) return;
+  WriteIni("[Configuration]\r\nBaseCallSeconds=0\r\n");
+  Write("t/victim.com", kVictim);
+  const pid_t pid = Start({"/Y", "/*", "/WT=C:\\scan.rep", "C:\\t"});
+  ASSERT_GT(pid, 0);
+  // Once the run has reached the victim, its base code is looping.
+  for (int i = 0; i < 600 && Output().find("victim.com") == std::string::npos; ++i) usleep(50000);
+  usleep(200000);
+  kill(pid, SIGTERM);
+  int status = 0;
+  pid_t ended = 0;
+  for (int i = 0; i < 600 && ended == 0; ++i) {
+    ended = waitpid(pid, &status, WNOHANG);
+    if (ended == 0) usleep(50000);
+  }
+  if (ended == 0) {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+    FAIL() << "the run did not end after SIGTERM\n" << Output();
+  }
+  ASSERT_TRUE(WIFEXITED(status)) << Output();
+  EXPECT_EQ(WEXITSTATUS(status), 1) << Output();
+  EXPECT_NE(Read("scan.rep").find("I/O Errors"), std::string::npos) << Read("scan.rep");
+  EXPECT_EQ(Read("t/victim.com"), kVictim);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileRun, ::testing::ValuesIn(ReadCases()),
