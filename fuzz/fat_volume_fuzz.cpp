@@ -76,7 +76,8 @@ void Change(const std::string& drive) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string image = FuzzDriveFolder() + "/input.img";
   FuzzDrivePut("input.img", data, size);
-  const std::string ini = "[Drives]\r\nC=" + FuzzDriveFolder() + "\r\nD=" + image + "\r\nE=" + image + ",partition=1\r\n";
+  const std::string ini =
+      "[Drives]\r\nC=" + FuzzDriveFolder() + "\r\nD=" + image + "\r\nE=" + image + ",partition=1\r\n";
   FuzzDrivePut("fuzz.ini", reinterpret_cast<const uint8_t*>(ini.data()), ini.size());
   DrivesLoadFromIni((FuzzDriveFolder() + "/fuzz.ini").c_str());
   for (const char* drive : {"D:", "E:"}) {

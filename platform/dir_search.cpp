@@ -219,7 +219,8 @@ bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
   gLastFindProblem = PathProblem::NotFound;
   FatVolume* volume = nullptr;
   FatPath folderNames;
-  if (OnImageDrive(folder.c_str(), volume, folderNames)) return FindFirstOnImage(volume, folderNames, names, attributes, data);
+  if (OnImageDrive(folder.c_str(), volume, folderNames))
+    return FindFirstOnImage(volume, folderNames, names, attributes, data);
   if (!DosToHost(folder.c_str(), hostFolder) || !DosFullPath(folder.c_str(), fullFolder)) return false;
   gLastFindProblem = PathProblem::None;
   DIR* dir = HostCallTable().opendir(hostFolder.c_str());

@@ -49,9 +49,9 @@ struct FloppyFormat {
   DiskGeometry geometry;
 };
 constexpr FloppyFormat kFloppyFormats[] = {
-    {163840, {40, 1, 8}},   {184320, {40, 1, 9}},   {327680, {40, 2, 8}},   {368640, {40, 2, 9}},
-    {737280, {80, 2, 9}},   {1228800, {80, 2, 15}}, {1474560, {80, 2, 18}}, {1720320, {80, 2, 21}},
-    {2949120, {80, 2, 36}},
+    {163840, {40, 1, 8}},   {184320, {40, 1, 9}},   {327680, {40, 2, 8}},
+    {368640, {40, 2, 9}},   {737280, {80, 2, 9}},   {1228800, {80, 2, 15}},
+    {1474560, {80, 2, 18}}, {1720320, {80, 2, 21}}, {2949120, {80, 2, 36}},
 };
 
 uint64_t TotalSectors(const ImageFile& image) { return image.size / DISK_SECTOR_SIZE; }
@@ -131,9 +131,10 @@ DiskGeometry GeometryOf(const ImageFile& image, uint8_t unit) {
   }
   uint8_t first[DISK_SECTOR_SIZE];
   uint32_t heads = 0, perTrack = 0;
-  bool known = ReadSector(image, 0, first) &&
-               (unit < 0x80 ? BootSectorGeometry(first, heads, perTrack) || PartitionTableGeometry(first, heads, perTrack)
-                            : PartitionTableGeometry(first, heads, perTrack) || BootSectorGeometry(first, heads, perTrack));
+  bool known =
+      ReadSector(image, 0, first) &&
+      (unit < 0x80 ? BootSectorGeometry(first, heads, perTrack) || PartitionTableGeometry(first, heads, perTrack)
+                   : PartitionTableGeometry(first, heads, perTrack) || BootSectorGeometry(first, heads, perTrack));
   if (!known) StandardTranslation(sectors, heads, perTrack);
   return DiskGeometry{CylindersFor(sectors, heads, perTrack), heads, perTrack};
 }
@@ -161,7 +162,10 @@ bool ReadTextFile(const char* hostPath, std::string& text) {
   bool ok = true;
   for (;;) {
     ssize_t got = HostCallTable().read(fd, buffer, sizeof buffer);
-    if (got < 0) { ok = false; break; }
+    if (got < 0) {
+      ok = false;
+      break;
+    }
     if (got == 0) break;
     text.append(buffer, static_cast<size_t>(got));
   }
@@ -185,9 +189,21 @@ std::vector<std::string> SplitOptions(const std::string& text) {
 
 bool IsFatPartitionType(uint8_t type) {
   switch (type) {
-    case 0x01: case 0x04: case 0x06: case 0x0B: case 0x0C: case 0x0E:
-    case 0x11: case 0x14: case 0x16: case 0x1B: case 0x1C: case 0x1E: return true;
-    default: return false;
+    case 0x01:
+    case 0x04:
+    case 0x06:
+    case 0x0B:
+    case 0x0C:
+    case 0x0E:
+    case 0x11:
+    case 0x14:
+    case 0x16:
+    case 0x1B:
+    case 0x1C:
+    case 0x1E:
+      return true;
+    default:
+      return false;
   }
 }
 bool IsExtendedType(uint8_t type) { return type == 0x05 || type == 0x0F || type == 0x85; }
@@ -299,8 +315,10 @@ bool DisksLoadFromIni(const char* hostIniPath) {
     if (parts.empty()) continue;
     bool writable = false, bad = false;
     for (size_t i = 1; i < parts.size(); ++i) {
-      if (strcasecmp(parts[i].c_str(), "writable") == 0) writable = true;
-      else if (strcasecmp(parts[i].c_str(), "readonly") != 0) bad = true;
+      if (strcasecmp(parts[i].c_str(), "writable") == 0)
+        writable = true;
+      else if (strcasecmp(parts[i].c_str(), "readonly") != 0)
+        bad = true;
     }
     if (!bad) DisksMap(static_cast<uint8_t>(unit), parts[0].c_str(), writable);
   }
@@ -309,7 +327,8 @@ bool DisksLoadFromIni(const char* hostIniPath) {
 
 bool IsImageDriveTarget(const char* hostPath) {
   struct stat st {};
-  return hostPath != nullptr && HostCallTable().stat(hostPath, &st) == 0 && (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
+  return hostPath != nullptr && HostCallTable().stat(hostPath, &st) == 0 &&
+         (S_ISREG(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
 std::shared_ptr<ImageDrive> OpenImageDrive(const char* hostImage, const std::string& options, std::string* typeSuffix) {
@@ -320,9 +339,12 @@ std::shared_ptr<ImageDrive> OpenImageDrive(const char* hostImage, const std::str
   int partition = 0;
   std::string suffix;
   for (const std::string& option : SplitOptions(options)) {
-    if (strcasecmp(option.c_str(), "writable") == 0) writable = true;
-    else if (strcasecmp(option.c_str(), "readonly") == 0) writable = false;
-    else if (strcasecmp(option.c_str(), "removable") == 0 || strcasecmp(option.c_str(), "remote") == 0) suffix = option;
+    if (strcasecmp(option.c_str(), "writable") == 0)
+      writable = true;
+    else if (strcasecmp(option.c_str(), "readonly") == 0)
+      writable = false;
+    else if (strcasecmp(option.c_str(), "removable") == 0 || strcasecmp(option.c_str(), "remote") == 0)
+      suffix = option;
     else if (strncasecmp(option.c_str(), "partition=", 10) == 0) {
       char* end = nullptr;
       long n = std::strtol(option.c_str() + 10, &end, 10);
@@ -390,7 +412,8 @@ int DosReadSector(uint8_t drive, uint32_t sector, uint16_t count, void* buffer) 
   const ImageDrive* d = DriveImage(drive);
   if (count > 1 || d == nullptr || buffer == nullptr || sector >= d->sectors) return 0;
   uint8_t block[DISK_SECTOR_SIZE];
-  if (!ImageRead(*d->image, d->offset + static_cast<uint64_t>(sector) * DISK_SECTOR_SIZE, block, sizeof block)) return 0;
+  if (!ImageRead(*d->image, d->offset + static_cast<uint64_t>(sector) * DISK_SECTOR_SIZE, block, sizeof block))
+    return 0;
   std::memcpy(buffer, block, sizeof block);
   return 1;
 }

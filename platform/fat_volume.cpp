@@ -37,7 +37,8 @@ void PutDword(uint8_t* p, uint32_t v) {
 
 char Fold(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
 bool SameName(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return Fold(x) == Fold(y); });
 }
 
 // UTF-8 text to UCS-2 (characters beyond it become "_").
@@ -49,7 +50,8 @@ std::vector<uint16_t> ToUcs2(const std::string& text) {
     size_t extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
     if (extra != 0) code = c & (0x3F >> extra);
     ++i;
-    for (size_t k = 0; k < extra && i < text.size(); ++k, ++i) code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
+    for (size_t k = 0; k < extra && i < text.size(); ++k, ++i)
+      code = (code << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
     out.push_back(code > 0xFFFF || (c >= 0x80 && extra == 0) ? uint16_t{'_'} : static_cast<uint16_t>(code));
   }
   return out;
@@ -233,8 +235,10 @@ bool SetFat(FatVolume& v, uint32_t cluster, uint32_t value) {
   uint8_t* s = FatSector(v, at / v.bytesPerSector);
   if (s == nullptr) return false;
   uint8_t* p = s + at % v.bytesPerSector;
-  if (v.type == 16) PutWord(p, value);
-  else PutDword(p, (Dword(p) & 0xF0000000u) | (value & 0x0FFFFFFF));  // the top four bits are reserved
+  if (v.type == 16)
+    PutWord(p, value);
+  else
+    PutDword(p, (Dword(p) & 0xF0000000u) | (value & 0x0FFFFFFF));  // the top four bits are reserved
   return FlushFatSector(v, at / v.bytesPerSector);
 }
 
@@ -450,7 +454,8 @@ int ResolveFolder(FatVolume& v, const FatPath& path, size_t count, uint32_t& clu
     if (r != FAT_FOUND) return r;
     if (!(item.info.attributes & kAttrDirectory)) return FAT_MISSING;
     uint32_t next = item.cluster == v.rootCluster && v.type == 32 ? 0 : item.cluster;
-    if (next == 0 || std::find(seen.begin(), seen.end(), next) != seen.end() || !ValidCluster(v, next)) return FAT_BROKEN;
+    if (next == 0 || std::find(seen.begin(), seen.end(), next) != seen.end() || !ValidCluster(v, next))
+      return FAT_BROKEN;
     seen.push_back(next);
     cluster = next;
   }
@@ -694,8 +699,10 @@ bool GrowChain(FatFile& f, uint64_t bytes) {
   FatNode& n = *f.node;
   uint64_t need = (bytes + v.clusterBytes - 1) / v.clusterBytes;
   uint64_t have = (static_cast<uint64_t>(n.size) + v.clusterBytes - 1) / v.clusterBytes;
-  if (n.cluster == 0) have = 0;
-  else if (have == 0) have = 1;  // an empty file that still owns a cluster
+  if (n.cluster == 0)
+    have = 0;
+  else if (have == 0)
+    have = 1;  // an empty file that still owns a cluster
   if (need <= have) return true;
   if (!ChainHoldsFile(v, n)) return false;
   uint32_t last = 0;
@@ -985,10 +992,17 @@ uint32_t FatSeek(FatFile* f, int32_t distance, uint32_t method) {
   if (f == nullptr) return kSeekFailed;
   int64_t target;
   switch (method) {
-    case 0: target = distance; break;
-    case 1: target = static_cast<int64_t>(f->position) + distance; break;
-    case 2: target = static_cast<int64_t>(f->node->size) + distance; break;
-    default: return kSeekFailed;
+    case 0:
+      target = distance;
+      break;
+    case 1:
+      target = static_cast<int64_t>(f->position) + distance;
+      break;
+    case 2:
+      target = static_cast<int64_t>(f->node->size) + distance;
+      break;
+    default:
+      return kSeekFailed;
   }
   if (target < 0 || target > 0xFFFFFFFEll) return kSeekFailed;
   uint32_t size = f->node->size;

@@ -30,7 +30,9 @@ class DiskRun : public PackageFixture {
                         (folder_ / "shell.out").string() + " 2>&1")
                            .c_str());
   }
-  void MustShell(const std::string& command) const { ASSERT_EQ(Shell(command), 0) << command << "\n" << Read("shell.out"); }
+  void MustShell(const std::string& command) const {
+    ASSERT_EQ(Shell(command), 0) << command << "\n" << Read("shell.out");
+  }
   std::string Specimens() const { return tool_; }
 
   // A 32 MB disk with one FAT16 partition at sector 2048, as a DOS machine's FDISK and FORMAT leave
@@ -41,7 +43,8 @@ class DiskRun : public PackageFixture {
   }
   // fsck.fat -n on the volume at a sector of an image (it takes no offset: on a copy of the volume).
   void FsckPartition(const std::string& image, uint64_t lba) const {
-    MustShell("dd if=" + image + " of=volume.chk bs=512 skip=" + std::to_string(lba) + " status=none && fsck.fat -n volume.chk");
+    MustShell("dd if=" + image + " of=volume.chk bs=512 skip=" + std::to_string(lba) +
+              " status=none && fsck.fat -n volume.chk");
   }
   std::string Sector(const std::string& image, uint64_t lba) const { return Read(image).substr(lba * 512, 512); }
   // The report lines of an object, in order.
@@ -62,7 +65,9 @@ class DiskRun : public PackageFixture {
   // The program INI with [Disks] and extra [Drives] lines (C: is always the package folder).
   void WriteDisksIni(const std::string& disks, const std::string& drives = "") const {
     std::ofstream ini(folder_ / "qebdos32.ini", std::ios::binary);
-    ini << "[QEB32]\r\nLocFile=None\r\n[Disks]\r\n" << disks << "[Drives]\r\nC=" << folder_.string() << "\r\n" << drives;
+    ini << "[QEB32]\r\nLocFile=None\r\n[Disks]\r\n"
+        << disks << "[Drives]\r\nC=" << folder_.string() << "\r\n"
+        << drives;
   }
   std::string Image(const std::string& name) const { return (folder_ / name).string(); }
   // A diskette as a DOS machine leaves it, with the demo families on it: the test file and an appender in
@@ -70,9 +75,9 @@ class DiskRun : public PackageFixture {
   // 8 reserved sectors give the boot family room for the original it keeps.
   void MakeInfectedDiskette(const std::string& name, int kilobytes) const {
     MustShell("mkfs.fat -C -R 8 " + name + " " + std::to_string(kilobytes) + " && mmd -i " + name +
-                  " ::/PROGS ::/PROGS/Deeper && mcopy -i " + name + " spec/eicar.com spec/app_com.com :: && mcopy -i " + name +
-                  " spec/app_exe.exe \"::/PROGS/Long Name Program.exe\" && mcopy -i " + name +
-                  " spec/prep_com.com ::/PROGS/Deeper/ && " + Specimens() + " --infect-boot " + name);
+              " ::/PROGS ::/PROGS/Deeper && mcopy -i " + name + " spec/eicar.com spec/app_com.com :: && mcopy -i " +
+              name + " spec/app_exe.exe \"::/PROGS/Long Name Program.exe\" && mcopy -i " + name +
+              " spec/prep_com.com ::/PROGS/Deeper/ && " + Specimens() + " --infect-boot " + name);
   }
 
   std::string tool_;
@@ -199,6 +204,44 @@ TEST_F(DiskRun, ReadOnlyImageDriveKeepsEveryByte) {
   WriteDisksIni("", "A=" + Image("a.img") + ",readonly\r\n");
   Run({"/-", "/Y", "/WT=C:\\scan.rep", "A:"});
   EXPECT_EQ(LinesOf("a:\\app_com.com")[0], "infected: Demo.Appender.COM") << Read("scan.rep");
+  EXPECT_TRUE(Read("a.img") == before);
+}
+
+// A FAT16 diskette-style image whose damage is written by hand after mcopy filled it: a file whose
+// chain loops, and a folder whose subfolder names the folder itself. The run ends, the looping file is
+// an I/O error, the rest is scanned, and the image is not changed.
+TEST_F(DiskRun, DamagedVolumeEndsWithAnErrorForTheDamagedObjectOnly) {
+  MustShell(
+      "mkfs.fat -F 16 -s 1 -C a.img 8000 && mmd -i a.img ::/TOP ::/TOP/INNER"
+      " && (cat spec/app_com.com; head -c 6000 /dev/zero) > loop.com && mcopy -i a.img loop.com ::/LOOP.COM"
+      " && mcopy -i a.img spec/app_com.com ::/TOP/APP.COM");
+  std::string image = Read("a.img");
+  auto word = [&](size_t at) {
+    return static_cast<uint32_t>(static_cast<uint8_t>(image[at]) | (static_cast<uint8_t>(image[at + 1]) << 8));
+  };
+  auto put = [&](size_t at, uint32_t value) {
+    image[at] = static_cast<char>(value);
+    image[at + 1] = static_cast<char>(value >> 8);
+  };
+  const uint32_t reserved = word(0x0E), fatSectors = word(0x16), root = (reserved + 2 * fatSectors) * 512;
+  const uint32_t data = root + word(0x11) * 32;
+  auto entry = [&](size_t folder, const char* name11) {
+    for (size_t at = folder; at < folder + 8192; at += 32)
+      if (image.compare(at, 11, name11) == 0) return at;
+    ADD_FAILURE() << name11;
+    return folder;
+  };
+  const uint32_t loop = word(entry(root, "LOOP    COM") + 26);
+  for (uint32_t copy = 0; copy < 2; ++copy) put((reserved + copy * fatSectors) * 512 + (loop + 2) * 2, loop);
+  const uint32_t top = word(entry(root, "TOP        ") + 26);
+  put(entry(data + (top - 2) * 512, "INNER      ") + 26, top);
+  std::ofstream(folder_ / "a.img", std::ios::binary) << image;
+  const std::string before = Read("a.img");
+  WriteDisksIni("", "A=" + Image("a.img") + "\r\n");
+  ASSERT_EQ(Run({"/1", "/Y", "/WT=C:\\scan.rep", "A:"}), 4) << Read("scan.rep");  // the find outweighs the error
+  EXPECT_EQ(LinesOf("a:\\LOOP.COM"), (std::vector<std::string>{"I/O error (can't open file)."})) << Read("scan.rep");
+  EXPECT_NE(Output().find("I/O Errors :      1"), std::string::npos) << Output();
+  EXPECT_EQ(LinesOf("a:\\TOP\\APP.COM"), (std::vector<std::string>{"infected: Demo.Appender.COM"}));
   EXPECT_TRUE(Read("a.img") == before);
 }
 

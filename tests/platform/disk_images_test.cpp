@@ -2,6 +2,8 @@
 // standard diskettes, of a partitioned disk (from its table) and of a bare disk (standard translation),
 // BIOS and DOS sector places checked against the image's bytes, the refusals (a count above 1, places
 // outside the disk or the partition, writes to a read-only unit or drive), and the geometry fallback.
+#include "platform/disk_images.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,13 +11,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/disk_images.h"
 #include "platform/drives.h"
 #include "tests/platform/scratch_drive.h"
 
 namespace {
 
-bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null").c_str()) == 0; }
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null").c_str()) == 0;
+}
 
 class DiskImages : public ScratchDrive {
  protected:
@@ -71,7 +74,8 @@ TEST_F(DiskImages, DisketteGeometryFromTheImageSizeAndSectorsAtTheirPlaces) {
     EXPECT_EQ(cx, CylSector(c.cylinders - 1, c.sectors));
     EXPECT_EQ(dh, c.heads - 1);
     uint8_t sector[512];
-    ASSERT_EQ(BiosReadSectors(0x00, CylSector(c.cylinders - 1, c.sectors), static_cast<uint8_t>(c.heads - 1), 1, sector), 1);
+    ASSERT_EQ(
+        BiosReadSectors(0x00, CylSector(c.cylinders - 1, c.sectors), static_cast<uint8_t>(c.heads - 1), 1, sector), 1);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(sector), 10), "LASTSECTOR");
     EXPECT_EQ(BiosReadSectors(0x00, CylSector(c.cylinders, 1), 0, 1, sector), 0) << "a cylinder past the disk";
     EXPECT_EQ(BiosReadSectors(0x00, CylSector(0, c.sectors + 1), 0, 1, sector), 0) << "a sector past the track";

@@ -18,7 +18,9 @@
 
 namespace {
 
-bool HaveTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null").c_str()) == 0; }
+bool HaveTool(const char* name) {
+  return std::system((std::string("command -v ") + name + " >/dev/null").c_str()) == 0;
+}
 
 struct Volume {
   const char* what;
@@ -65,8 +67,9 @@ class FatDrive : public ScratchDrive {
   void Fill(const std::string& image) const {
     WriteHostFile("small.txt", "small file\r\n");
     WriteHostFile("big.bin", Pattern(70000, 'b'));
-    MustShell("mmd -i " + image + " ::/DIR ::/DIR/Sub" + " && mcopy -i " + image + " small.txt ::/SMALL.TXT && mcopy -i " +
-              image + " big.bin \"::/DIR/A rather long name.bin\" && mcopy -i " + image + " small.txt ::/DIR/Sub/ro.txt" +
+    MustShell("mmd -i " + image + " ::/DIR ::/DIR/Sub" + " && mcopy -i " + image +
+              " small.txt ::/SMALL.TXT && mcopy -i " + image +
+              " big.bin \"::/DIR/A rather long name.bin\" && mcopy -i " + image + " small.txt ::/DIR/Sub/ro.txt" +
               " && mattrib -i " + image + " +r ::/DIR/Sub/ro.txt");
   }
   static std::string ReadDos(const char* path) {
@@ -171,7 +174,8 @@ TEST_F(FatDrive, EveryWriteLeavesAVolumeThatFsckAndMtoolsAccept) {
     EXPECT_EQ(FileWrite(h, "XY", 2, &put, nullptr), 1);
     EXPECT_EQ(FileClose(h), 1);
     // The big file of mcopy shrinks to less than a cluster; the small one is truncated to nothing.
-    h = FileCreate("D:\\DIR\\A rather long name.bin", ACCESS_READ | ACCESS_WRITE, 0, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
+    h = FileCreate("D:\\DIR\\A rather long name.bin", ACCESS_READ | ACCESS_WRITE, 0, nullptr, OPEN_EXISTING_FILE, 0,
+                   nullptr);
     ASSERT_NE(h, INVALID_FILE_HANDLE);
     EXPECT_EQ(FileSeek(h, 100, nullptr, SEEK_FROM_BEGIN), 100u);
     EXPECT_EQ(FileSetEnd(h), 1);
@@ -213,8 +217,9 @@ TEST_F(FatDrive, EveryWriteLeavesAVolumeThatFsckAndMtoolsAccept) {
     // What is still used: the new folder's cluster, 50000 bytes, 100 bytes and 10 bytes, less what mcopy's
     // big file and small file held.
     auto clusters = [&](uint32_t size) { return (size + clusterBytes - 1) / clusterBytes; };
-    EXPECT_EQ(static_cast<int64_t>(freeBefore) - freeAfter,
-              static_cast<int64_t>(1 + clusters(50000) + clusters(100) + clusters(10)) - clusters(70000) - clusters(12));
+    EXPECT_EQ(
+        static_cast<int64_t>(freeBefore) - freeAfter,
+        static_cast<int64_t>(1 + clusters(50000) + clusters(100) + clusters(10)) - clusters(70000) - clusters(12));
   }
 }
 
@@ -244,6 +249,23 @@ TEST_F(FatDrive, ReadOnlyDriveRefusesEveryWrite) {
   EXPECT_TRUE(ReadHostFile("v.img") == before);
 }
 
+TEST_F(FatDrive, FilesMoveBetweenAHostFolderAndAnImage) {
+  MustShell("mkfs.fat -C v.img 1440");
+  MapImage("v.img");
+  WriteHostFile("host.bin", Pattern(9000, 'h'));
+  ASSERT_EQ(FileMove("C:\\host.bin", "D:\\On the image.bin"), 1);
+  EXPECT_FALSE(HostExists("host.bin"));
+  EXPECT_EQ(ReadDos("D:\\On the image.bin"), Pattern(9000, 'h'));
+  WriteHostFile("taken.bin", "in the way");
+  EXPECT_EQ(FileMove("D:\\On the image.bin", "C:\\taken.bin"), 0) << "an existing target is refused";
+  EXPECT_EQ(ReadHostFile("taken.bin"), "in the way");
+  ASSERT_EQ(FileMove("D:\\On the image.bin", "C:\\back.bin"), 1);
+  EXPECT_EQ(ReadHostFile("back.bin"), Pattern(9000, 'h'));
+  EXPECT_EQ(List("D:\\*.*"), std::vector<std::string>{});
+  EXPECT_FALSE(SameFile("C:\\back.bin", "D:\\back.bin"));
+  Fsck("v.img");
+}
+
 // Damage written into a FAT16 volume by hand, after mcopy filled it.
 class DamagedFat : public FatDrive {
  protected:
@@ -253,10 +275,13 @@ class DamagedFat : public FatDrive {
     MustShell("mkfs.fat -F 16 -s 1 -C v.img 8000");
     WriteHostFile("loop.bin", Pattern(5000, 'l'));
     WriteHostFile("far.bin", Pattern(600, 'r'));
-    MustShell("mmd -i v.img ::/TOP ::/TOP/INNER && mcopy -i v.img loop.bin ::/LOOP.BIN && mcopy -i v.img far.bin ::/FAR.BIN"
-              " && mcopy -i v.img far.bin ::/TOP/INNER/OK.BIN");
+    MustShell(
+        "mmd -i v.img ::/TOP ::/TOP/INNER && mcopy -i v.img loop.bin ::/LOOP.BIN && mcopy -i v.img far.bin ::/FAR.BIN"
+        " && mcopy -i v.img far.bin ::/TOP/INNER/OK.BIN");
     image_ = ReadHostFile("v.img");
-    auto w = [&](size_t at) { return static_cast<uint32_t>(static_cast<uint8_t>(image_[at]) | (static_cast<uint8_t>(image_[at + 1]) << 8)); };
+    auto w = [&](size_t at) {
+      return static_cast<uint32_t>(static_cast<uint8_t>(image_[at]) | (static_cast<uint8_t>(image_[at + 1]) << 8));
+    };
     reserved_ = w(0x0E);
     fatSectors_ = w(0x16);
     rootSector_ = reserved_ + 2 * fatSectors_;
@@ -293,7 +318,7 @@ class DamagedFat : public FatDrive {
 TEST_F(DamagedFat, LoopingChainAndClusterOutOfRangeFailWithoutWritingOutside) {
   const size_t root = rootSector_ * 512;
   const uint32_t loop = ClusterOf(Entry(root, "LOOP    BIN"));
-  SetFat(loop + 1, loop);  // the chain's second cluster leads back to its first
+  SetFat(loop + 1, loop);                          // the chain's second cluster leads back to its first
   SetCluster(Entry(root, "FAR     BIN"), 0xFFF0);  // past the last cluster of the volume
   Save();
   // Something after the volume that no write may touch.
