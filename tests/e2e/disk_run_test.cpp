@@ -245,4 +245,32 @@ TEST_F(DiskRun, DamagedVolumeEndsWithAnErrorForTheDamagedObjectOnly) {
   EXPECT_TRUE(Read("a.img") == before);
 }
 
+// /P leaves the master boot records out unless the profile asks for every sector; /B leaves the boot
+// sectors of drives out; files are scanned either way.
+TEST_F(DiskRun, SkipOptionsChooseTheSectorObjects) {
+  MakeHardDisk("hd.img");
+  MustShell(Specimens() + " --infect-mbr hd.img");
+  MakeInfectedDiskette("a.img", 1440);
+  Write("all.prf", "[Options]\r\nScanAllSectors=Yes\r\n");
+  WriteDisksIni("80=" + Image("hd.img") + "\r\n", "A=" + Image("a.img") + "\r\n");
+  struct Case {
+    std::vector<std::string> options;
+    bool mbr, boot;
+  } cases[] = {
+      {{}, true, true},
+      {{"/P"}, false, true},
+      {{"/P", "/F=all.prf"}, true, true},
+      {{"/B"}, true, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = c.options;
+    for (const char* a : {"/1", "/Y", "/WT=C:\\scan.rep", "A:"}) args.push_back(a);
+    SCOPED_TRACE(args[0]);
+    Run(args);
+    EXPECT_EQ(LinesOf("Master Boot Record of HDD1").size(), c.mbr ? 1u : 0u) << Read("scan.rep");
+    EXPECT_EQ(LinesOf("Boot sector of drive a:\\").size(), c.boot ? 1u : 0u) << Read("scan.rep");
+    EXPECT_EQ(LinesOf("a:\\app_com.com"), (std::vector<std::string>{"infected: Demo.Appender.COM"}));
+  }
+}
+
 }  // namespace
