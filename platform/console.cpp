@@ -134,6 +134,8 @@ void PutTeletype(char c) {
 
 }  // namespace
 
+int ConsolePlainLines() { return TerminalCurrent().plainLines ? 1 : 0; }
+
 int AnsiForAttribute(uint8_t attribute, char* out) {
   // BIOS colour numbers (blue = 1, red = 4) in the order of the ANSI ones (red = 1, blue = 4).
   static const int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};

@@ -10,6 +10,10 @@ constexpr uint8_t kNormalAttribute = 0x07;
 // The screen width the console lays text out for.
 constexpr int kScreenColumns = 80;
 
+// 1 when standard output is no terminal: the scanner writes plain lines (no progress line, spinner,
+// clearing blanks; whole names, no wrapping).
+int ConsolePlainLines();
+
 // DOS display string: writes text to standard output up to (not including) the first "$" or the end.
 void DosDisplayString(const char* text);
 // Writes size bytes to standard output as they are (the C standard output stream).

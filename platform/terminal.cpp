@@ -18,8 +18,10 @@ namespace {
 // What the host terminal layer found at its first use, and what it changed since.
 struct HostTerminal {
   bool opened = false;                  // the devices were looked at
-  int screenFd = STDOUT_FILENO;         // /dev/tty, or standard output when there is none
-  bool screenIsTty = false;             // screenFd is our own /dev/tty descriptor
+  int screenFd = STDOUT_FILENO;         // where screen text goes: standard output, as all text does
+  bool screenIsTty = false;             // standard output is a terminal
+  int promptFd = -1;                    // /dev/tty when standard output is redirected away from it
+  bool pendingReturn = false;           // plain lines: a carriage return waits for its line feed
   bool inputIsTty = false;              // standard input is a terminal: raw mode is used
   struct termios savedInput {};         // the input mode found, put back on every way out
   volatile sig_atomic_t rawActive = 0;  // raw mode is set on standard input
@@ -48,16 +50,46 @@ bool TerminalUnderstandsAnsi() {
 void OpenHost() {
   if (host.opened) return;
   host.opened = true;
-  // ZOR_SCREEN=stdout sends screen text to standard output even when a terminal exists, so that a
-  // run started from a terminal can still be captured whole.
-  const char* choice = getenv("ZOR_SCREEN");
-  bool forceStdout = choice && strcmp(choice, "stdout") == 0;
-  int fd = forceStdout ? -1 : open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
-  if (fd >= 0) {
-    host.screenFd = fd;
-    host.screenIsTty = true;
-  }
+  // All of the program's text goes to standard output, as a DOS program's redirectable output did.
+  // When that is a terminal the screen behaviour applies; when it is not, plain lines are written,
+  // and questions are shown on the controlling terminal too (when there is one).
+  host.screenFd = STDOUT_FILENO;
+  host.screenIsTty = isatty(STDOUT_FILENO) == 1;
   host.inputIsTty = isatty(STDIN_FILENO) == 1 && tcgetattr(STDIN_FILENO, &host.savedInput) == 0;
+  // ZOR_SCREEN=stdout keeps the screen behaviour off the terminal as well (a run captured whole).
+  const char* choice = getenv("ZOR_SCREEN");
+  const bool forceStdout = choice && strcmp(choice, "stdout") == 0;
+  if (!host.screenIsTty && host.inputIsTty && !forceStdout)
+    host.promptFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+}
+
+// Plain lines for a file or a pipe: a carriage return survives only before its line feed (so no
+// line is overwritten), a backspace never.
+int WritePlain(int fd, const char* data, uint32_t size) {
+  char out[1024];
+  uint32_t used = 0;
+  int ok = 1;
+  auto put = [&](char c) {
+    if (used == sizeof out) {
+      ok &= WriteAll(fd, out, used);
+      used = 0;
+    }
+    out[used++] = c;
+  };
+  for (uint32_t i = 0; i < size; ++i) {
+    const char c = data[i];
+    if (host.pendingReturn) {
+      host.pendingReturn = false;
+      if (c == '\n') put('\r');
+    }
+    if (c == '\r') {
+      host.pendingReturn = true;
+    } else if (c != '\b') {
+      put(c);
+    }
+  }
+  if (used > 0) ok &= WriteAll(fd, out, used);
+  return ok;
 }
 
 // Keys arrive one at a time, unechoed and without Enter; Ctrl-C still raises SIGINT (Ctrl-Break).
@@ -78,12 +110,14 @@ void EnterRawInput() {
 
 int HostWriteOut(const char* data, uint32_t size) {
   OpenHost();
-  return WriteAll(STDOUT_FILENO, data, size);
+  return host.screenIsTty ? WriteAll(STDOUT_FILENO, data, size) : WritePlain(STDOUT_FILENO, data, size);
 }
 
-int HostWriteScreen(const char* data, uint32_t size) {
+int HostWriteScreen(const char* data, uint32_t size) { return HostWriteOut(data, size); }
+
+int HostWritePrompt(const char* data, uint32_t size) {
   OpenHost();
-  return WriteAll(host.screenFd, data, size);
+  return host.promptFd >= 0 ? WriteAll(host.promptFd, data, size) : 1;
 }
 
 int HostReadByte(uint8_t* byte) {
@@ -119,8 +153,10 @@ TerminalSinks HostSinks() {
   s.readByte = HostReadByte;
   s.byteReady = HostByteReady;
   s.screenIsTerminal = host.screenIsTty && TerminalUnderstandsAnsi();
-  s.stdoutOnScreen = !host.screenIsTty || isatty(STDOUT_FILENO) == 1;
+  s.stdoutOnScreen = 1;
   s.inputIsTerminal = host.inputIsTty;
+  s.plainLines = host.screenIsTty ? 0 : 1;
+  s.writePrompt = host.promptFd >= 0 ? HostWritePrompt : nullptr;
   return s;
 }
 
@@ -148,6 +184,11 @@ void TerminalSetSinks(const TerminalSinks* sinks) {
   } else {
     currentSet = false;
   }
+}
+
+void TerminalPrompt(const char* data, uint32_t size) {
+  const TerminalSinks& s = TerminalCurrent();
+  if (s.writePrompt != nullptr && data != nullptr && size > 0) s.writePrompt(data, size);
 }
 
 void TerminalSetCursorVisible(int visible) {

@@ -18,12 +18,22 @@ struct TerminalSinks {
   uint8_t screenIsTerminal;  // 1: the screen understands ANSI colours and cursor codes
   uint8_t stdoutOnScreen;    // 1: standard output shows on the screen too (and moves its cursor)
   uint8_t inputIsTerminal;   // 1: keys come from a terminal (cursor and function keys send sequences)
+  // 1: standard output is no terminal (a file, a pipe): the console writes plain lines, without
+  // progress lines, spinner, backspaces, clearing blanks, colour, shortened or wrapped names.
+  uint8_t plainLines;
+  // Optional: writes a prompt to the person at the terminal when standard output does not reach it
+  // (redirected). Null when there is no such terminal or standard output is the terminal.
+  int (*writePrompt)(const char* data, uint32_t size);
 };
 
 // The sinks in use; the host's terminal until a test installs others.
 const TerminalSinks& TerminalCurrent();
 // Installs sinks (copied); nullptr puts the host's terminal back.
 void TerminalSetSinks(const TerminalSinks* sinks);
+
+// Writes a question the user must answer where the user sees it: to the terminal when standard output
+// is redirected away from it, nowhere otherwise (standard output carries the question anyway).
+void TerminalPrompt(const char* data, uint32_t size);
 
 // Shows or hides the cursor with ANSI codes when the screen is a terminal; nothing otherwise.
 void TerminalSetCursorVisible(int visible);

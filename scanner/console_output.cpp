@@ -3,6 +3,8 @@
 
 #include "platform/console.h"
 #include "platform/keyboard.h"
+#include "platform/terminal.h"
+#include "scanner/text_format.h"
 #include "scanner/run_state.h"
 #include "scanner/text_format.h"
 #include "settings/localised_text.h"
@@ -133,7 +135,8 @@ void ColorText(const char* text, uint8_t attribute) {
     } else {
       // The continuation bytes of a UTF-8 character stay with the character they belong to.
       bool continuation = (static_cast<unsigned char>(*p) & 0xC0) == 0x80;
-      if (!continuation && BiosCursorColumn() > kLastColourColumn) NewLine();
+      // Plain lines are never wrapped: a line of a file or a pipe holds its whole text.
+      if (!continuation && !ConsolePlainLines() && BiosCursorColumn() > kLastColourColumn) NewLine();
       BiosPutCell(*p, attribute);
     }
   }
@@ -168,25 +171,36 @@ void ShowCursor(int on) {
 int Ask(const char* text, int style, int skip) {
   ShowCursor(1);
   PrintOut("\n%s", text ? text : "");
+  const char* choices = "";
   switch (style) {
     case ASK_NOTICE:
       ConsoleText("\n\n");
-      ConsoleText(LocText(kMsgPressAnyKey, "Press any key"));
+      choices = LocText(kMsgPressAnyKey, "Press any key");
       break;
     case ASK_OK_CANCEL:
-      ConsoleText(LocText(kMsgAskOkCancel, " [Ok/Cancel]"));
+      choices = LocText(kMsgAskOkCancel, " [Ok/Cancel]");
       break;
     case ASK_YES_NO:
-      ConsoleText(LocText(kMsgAskYesNo, " [Yes/No]"));
+      choices = LocText(kMsgAskYesNo, " [Yes/No]");
       break;
     default:
       break;
   }
+  ConsoleText(choices);
   int answer;
   if (skip == 1) {
     answer = style == ASK_YES_NO ? ANSWER_YES : ANSWER_OK;
   } else {
+    // Standard output may be a file: the person at the terminal still sees the whole question.
+    const std::string question = std::string("\r\n") + (text ? text : "") + (style == ASK_NOTICE ? "\r\n" : "") +
+                                 choices + " ";
+    TerminalPrompt(question.data(), static_cast<uint32_t>(question.size()));
     answer = AnswerForKey(ReadKey());
+    // Nobody answered (no terminal, no piped answer): the answer taken is written beside the question.
+    if (DosKeyInputEnded() && style != ASK_NOTICE) {
+      const char* taken = style == ASK_YES_NO ? LocText(kMsgNoAnswerNo, "No") : LocText(kMsgNoAnswerCancel, "Cancel");
+      PrintOut(" %s", Format(LocText(kMsgNoAnswerTaken, "(no answer: %s)"), taken).c_str());
+    }
   }
   ShowCursor(0);
   ConsoleChar('\r');

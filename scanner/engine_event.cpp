@@ -10,8 +10,10 @@
 #include "engine/engine.h"
 #include "bases/engine_events.h"
 #include "engine/scan_object.h"
+#include "platform/console.h"
 #include "platform/file_access.h"
 #include "platform/keyboard.h"
+#include "platform/terminal.h"
 #include "platform/signature.h"
 #include "scanner/actions.h"
 #include "scanner/console_output.h"
@@ -44,6 +46,7 @@ struct EventState {
   FileHandle* virusListFile = nullptr;           // null or invalid: the console
   const uint8_t* const* verifyKeys = nullptr;
   int verifyKeyCount = 0;
+  std::string lastLoadLine;                      // plain lines: the base whose loading line was written
 };
 EventState gState;
 
@@ -96,6 +99,7 @@ void KeepAlive() {
     gState.pollCount = 0;
     PollForCancel("\r\n");
   }
+  if (ConsolePlainLines()) return;  // a file or a pipe gets no spinner
   if (++gState.spinCount > kSpinEvery) {
     gState.spinCount = 0;
     ConsoleChar('\b');
@@ -105,6 +109,7 @@ void KeepAlive() {
 }
 
 void ProgressLine(const char* name) {
+  if (ConsolePlainLines()) return;  // the progress line overwrites itself: only for a terminal
   ConsoleChar('\r');
   ConsoleText(std::string(kResultNameColumns, ' ').c_str());
   ConsoleChar('\r');
@@ -120,6 +125,13 @@ void LoadProgress(const BaseLoadStats* stats) {
   for (int i = 0; i < RECORD_TYPE_COUNT; ++i) gBaseFigures.perType[i] = stats->PerType[i];
   gBaseFigures.currentPath = stats->CurrentPath ? stats->CurrentPath : "";
   if (stats->CurrentSize == 0 || gRun.options.VirusList) return;
+  if (ConsolePlainLines()) {
+    // Plain lines: each base once, as it starts to load.
+    if (gBaseFigures.currentPath == gState.lastLoadLine) return;
+    gState.lastLoadLine = gBaseFigures.currentPath;
+    PrintOut("%s\n", Format(LocText(kMsgLoadingBase, "Loading %s %d%%"), gBaseFigures.currentPath.c_str(), 0).c_str());
+    return;
+  }
   ConsoleChar('\r');
   ConsoleText(std::string(75, ' ').c_str());
   ConsoleChar('\r');
@@ -279,11 +291,14 @@ uint8_t DetectionAttribute() { return gSettings.Color == 1 ? kDetectionAttribute
 
 std::string ShortResultName(const char* name) {
   if (name == nullptr) return std::string();
-  if (gSettings.LongStrings == 1) return name;
-  return Shorten(name, kResultNameColumns - 1);
+  // A file or a pipe gets the whole name, so every line can be searched for it.
+  if (gSettings.LongStrings == 1 || ConsolePlainLines()) return EscapeControls(name);
+  return EscapeControls(Shorten(name, kResultNameColumns - 1));
 }
 
-std::string ShortProgressName(const char* name) { return name ? Shorten(name, kProgressNameLimit) : std::string(); }
+std::string ShortProgressName(const char* name) {
+  return name ? EscapeControls(Shorten(name, kProgressNameLimit)) : std::string();
+}
 
 void PlaySound(int kind) {
   if (gSettings.Sound != 1) return;
@@ -304,6 +319,10 @@ void AskCancelScan(const char* lineEnd) {
   ConsoleText("\n");
   ConsoleText(LocText(kMsgCancelScan, "Cancel scan process?"));
   ConsoleText(LocText(kMsgYesNoSuffix, " (Yes/No)"));
+  // Standard output may be a file: the person at the terminal still sees the question.
+  const std::string question =
+      std::string("\r\n") + LocText(kMsgCancelScan, "Cancel scan process?") + LocText(kMsgYesNoSuffix, " (Yes/No)") + " ";
+  TerminalPrompt(question.data(), static_cast<uint32_t>(question.size()));
   ShowCursor(1);
   int key = ReadKey();
   // A bare "\n" goes through the console text channel, which ends the line with CR LF.
@@ -328,13 +347,14 @@ void ReportObjectLine(ScanObject* object, const char* message, uint8_t attribute
   std::string name(object->Object_Name, strnlen(object->Object_Name, OBJECT_NAME_SIZE));
   bool toReport = gSettings.Report && ReportIsOpen();
   if (object->Entry_Index != 0) {
-    std::string head = Format(LocText(kMsgEntryNumber, "%s  Entry #%d\t"), name.c_str(), static_cast<int>(object->Entry_Index));
+    std::string head = Format(LocText(kMsgEntryNumber, "%s  Entry #%d\t"), EscapeControls(name).c_str(),
+                              static_cast<int>(object->Entry_Index));
     PrintOut("%s", head.c_str());
     ConsoleText("\t");
     if (toReport) ReportWrite(head.c_str());
   } else {
     ConsoleText((ShortResultName(name.c_str()) + "\t").c_str());
-    if (toReport) ReportWrite(name.c_str());
+    if (toReport) ReportWrite(EscapeControls(name).c_str());
   }
   if (message == nullptr) return;
   ColorText(message, attribute);

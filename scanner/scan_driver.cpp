@@ -24,6 +24,7 @@
 #include "scanner/run_state.h"
 #include "scanner/sector_probe.h"
 #include "scanner/statistics.h"
+#include "scanner/text_format.h"
 #include "scanner/unscanned_object.h"
 #include "settings/localised_text.h"
 #include "settings/message_catalogue.h"
@@ -204,7 +205,7 @@ bool ScanEntry(LocationEntry* entry) {
   ScanLocation* loc = gSettings.CurrentLocation;
   if (entry->Path.size() == 2 && entry->Path[1] == ':') entry->Path += '\\';
   ConsoleText(LocText(kMsgCurrentObject, "\rCurrent object:\t"));
-  ColorText((entry->Path + "\n").c_str(), NormalAttribute());
+  ColorText((EscapeControls(entry->Path) + "\n").c_str(), NormalAttribute());
 
   // The target: the path itself, or its folder with the name part taken as a file mask.
   std::string target = entry->Path;

@@ -5,6 +5,7 @@
 
 #include "engine/engine.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/dir_search.h"
 #include "platform/dos_paths.h"
 #include "platform/file_access.h"
@@ -156,7 +157,7 @@ void ScanAndReport() {
   EngineRelease();
   WritePendingAbort();
   if (gRun.options.ShowHelp) return;
-  ConsoleText(("\r" + std::string(54, ' ') + "\r").c_str());
+  if (!ConsolePlainLines()) ConsoleText(("\r" + std::string(54, ' ') + "\r").c_str());
   ConsoleText(gRun.ScanIncomplete ? LocText(kMsgScanIncomplete, "Scan process incompleted.\n")
                                   : LocText(kMsgScanCompleted, "Scan process completed.\n"));
   PrintOut("%s", FormatStatistics("\n", 0, ScanElapsed(MillisecondTicks())).c_str());

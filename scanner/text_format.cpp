@@ -25,3 +25,27 @@ std::string Format(const char* format, ...) {
   va_end(args);
   return text;
 }
+
+std::string EscapeControls(const std::string& name) {
+  size_t i = 0;
+  while (i < name.size() && static_cast<unsigned char>(name[i]) >= 0x20 && name[i] != 0x7F) ++i;
+  if (i == name.size()) return name;  // the usual case: nothing to escape
+  std::string out = name.substr(0, i);
+  for (; i < name.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x20 && c != 0x7F) {
+      out += static_cast<char>(c);
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  return out;
+}

@@ -5,6 +5,7 @@
 #include "scanner/engine_event.h"
 #include "scanner/report_file.h"
 #include "scanner/statistics.h"
+#include "scanner/text_format.h"
 #include "settings/localised_text.h"
 #include "settings/message_catalogue.h"
 #include "settings/settings.h"
@@ -30,7 +31,7 @@ void ReportUnscanned(const std::string& name, const char* why) {
   ColorText(why, NormalAttribute());
   ColorText("\n", NormalAttribute());
   if (gSettings.Report && ReportIsOpen()) {
-    ReportWrite(name.c_str());
+    ReportWrite(EscapeControls(name).c_str());
     ReportWrite("\t");
     ReportWrite(why);
     ReportWrite("\r\n");

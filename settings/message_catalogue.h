@@ -141,6 +141,10 @@
   M(kMsgReportResults, 0x943B, "\r\nResult for all objects:\r\n") \
   M(kMsgReportNotWritable, 0x9120, "Can't write the report file %s") \
   M(kMsgReportWaiting, 0x9121, "Waiting for another run to finish the report %s\n") \
+  /* A question nobody answered */ \
+  M(kMsgNoAnswerNo, 0x9130, "No") \
+  M(kMsgNoAnswerCancel, 0x9131, "Cancel") \
+  M(kMsgNoAnswerTaken, 0x9132, "(no answer: %s)") \
   /* Base loading */ \
   M(kMsgInsertBaseDisk, 0x9438, "\nInsert disk with Antiviral bases and press <Enter>\n") \
   M(kMsgBasesNotFound, 0x9439, "\nAntiviral bases not found. Press any key to exit\n") \

@@ -130,7 +130,7 @@ TEST(ConsoleHost, WithoutTerminalEverythingGoesToStdoutInOrder) {
   } cases[] = {
       {"ask", "y", "\nReally? [Yes/No]\r\nANSWER 102\n"},
       {"ask", "\n", "\nReally? [Yes/No]\r\nANSWER 1\n"},
-      {"ask", "", "\nReally? [Yes/No]\r\nANSWER FFFFFFFF\n"},
+      {"ask", "", "\nReally? [Yes/No] (no answer: No)\r\nANSWER FFFFFFFF\n"},  // the answer taken is logged
       {"channels", "", "out1\nscreen\r\nredout2|stream$\n"},
       {"keys", "ab", "READY\r\nKEY 61\r\nKEY 62\r\nKEY 1B\r\n"},
       {"hidden", "", "READY\r\nKEY 1B\r\n"},

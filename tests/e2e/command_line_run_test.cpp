@@ -1,6 +1,7 @@
 // End-to-end runs from a Linux command line: host paths are paths (never a row of options), "--" ends
 // the options, option values may be host paths, arguments too long for the run refuse it, and
 // --help shows the usage screen.
+#include "tests/console/pty_session.h"
 #include "tests/e2e/package_fixture.h"
 
 namespace {
@@ -179,6 +180,62 @@ TEST_F(CommandLineRun, TheDisketteDialogueLooksInTheFolderTheUserTyped) {
   const std::string question = "Can't open C:\\eicar.qbc.";
   EXPECT_EQ(Output().find(question), Output().rfind(question)) << "asked once, not again for ever";
   EXPECT_NE(Read("r.rep").find("C:\\t\\x.com\tinfected: EICAR-Test-File"), std::string::npos) << Read("r.rep");
+}
+
+}  // namespace
+
+namespace {
+
+// Standard output carries everything; a file gets plain lines with whole, escaped names.
+TEST_F(CommandLineRun, OutputToAFileIsPlainLinesWithWholeEscapedNames) {
+  const std::string longName = "t/" + std::string(90, 'L') + ".txt";
+  Write(longName, "long but clean");
+  Write("t/bad\nname.com", TestVirusBytes());
+  EXPECT_EQ(Run({"/I0", "/*", "/O", "/WT=C:\\r.rep", "C:\\t"}), 4) << Output();
+  const std::string out = Output();
+  for (size_t at = out.find('\r'); at != std::string::npos; at = out.find('\r', at + 1))
+    ASSERT_EQ(out[at + 1], '\n') << "a carriage return that overwrites a line at " << at << ":\n" << out;
+  EXPECT_EQ(out.find('\b'), std::string::npos) << out;
+  EXPECT_EQ(out.find("\x1b["), std::string::npos) << "no colour in a file";
+  EXPECT_NE(out.find("C:\\t\\" + std::string(90, 'L') + ".txt"), std::string::npos) << "the whole name" << out;
+  EXPECT_NE(out.find("C:\\t\\bad\\nname.com"), std::string::npos) << out;
+  EXPECT_NE(out.find("Virus bodies :      2"), std::string::npos) << out;
+  const std::string report = Read("r.rep");
+  EXPECT_NE(report.find("C:\\t\\bad\\nname.com\tinfected: EICAR-Test-File\r\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("bad\nname"), std::string::npos) << "no name splits a line of the report";
+}
+
+// A question is answered by piped input; without input the default is taken and written down.
+TEST_F(CommandLineRun, PipedAnswersAnswerAndNoAnswerTakesTheLoggedDefault) {
+  Write("confirm.prf", "[Object]\r\nNames=\r\n[Customize]\r\nDeleteAllMessage=Yes\r\n");
+  EXPECT_EQ(Run({"/F=confirm.prf", "/E", "/*", "C:\\t"}), 0) << Output();
+  EXPECT_NE(Output().find("Are you shure you want to delete all infected objects? [Yes/No] (no answer: No)"),
+            std::string::npos) << Output();
+  EXPECT_TRUE(fs::exists(folder_ / "t/x.com"));
+  EXPECT_EQ(RunWithInput({"/F=confirm.prf", "/E", "/*", "C:\\t"}, "y"), 6) << Output();
+  EXPECT_FALSE(fs::exists(folder_ / "t/x.com"));
+}
+
+}  // namespace
+
+namespace {
+
+// With standard output in a file, the person at the terminal still sees the whole question and
+// answers it there; the file holds the question as well.
+TEST_F(CommandLineRun, WithOutputRedirectedTheQuestionIsAskedOnTheTerminal) {
+  Write("confirm.prf", "[Object]\r\nNames=\r\n[Customize]\r\nDeleteAllMessage=Yes\r\n");
+  PtySession session;
+  const std::string command = "cd '" + folder_.string() + "' && exec '" + program_.string() +
+                              "' /F=confirm.prf /E '/*' 'C:\\t' > log.txt";
+  ASSERT_TRUE(session.Start({"/bin/sh", "-c", command}));
+  ASSERT_TRUE(session.WaitFor("delete all infected objects? [Yes/No]")) << session.Output();
+  ASSERT_TRUE(session.Send("y"));
+  const int status = session.Finish();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 6) << Read("log.txt");
+  EXPECT_FALSE(fs::exists(folder_ / "t/x.com"));
+  EXPECT_NE(Read("log.txt").find("delete all infected objects? [Yes/No]"), std::string::npos) << Read("log.txt");
+  EXPECT_NE(Read("log.txt").find("deleted: EICAR-Test-File"), std::string::npos) << Read("log.txt");
 }
 
 }  // namespace

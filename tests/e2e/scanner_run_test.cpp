@@ -97,7 +97,8 @@ TEST_F(ScannerRun, RunWithoutInputEndsAndTellsWhatWasMissing) {
   WriteIni();
   RunResult r = Run({"/F=absent.prf", "."});
   EXPECT_EQ(r.exitCode, 7);  // an unsigned program and nobody to answer the question: no scan
-  EXPECT_EQ(r.output.rfind("\r \u2554", 0), 0u) << r.output;  // the frame stands one column in
+  // The frame stands one column in; a file gets no carriage return that would overwrite a line.
+  EXPECT_EQ(r.output.rfind(" \u2554", 0), 0u) << r.output;
   EXPECT_NE(r.output.find("3.0 build 135"), std::string::npos);
   EXPECT_NE(r.output.find("\nProfile isn't found.\n"), std::string::npos) << r.output;
   EXPECT_EQ(r.output.find("Ini-file isn't found."), std::string::npos) << r.output;
