@@ -123,6 +123,9 @@ struct FatVolume {
   std::unordered_map<uint32_t, std::vector<uint8_t>> fatCache;  // sector of the first FAT -> bytes
   uint32_t freeCount = kUnknown, nextFree = 2;
   std::vector<FatNode*> nodes;  // files open now
+  // The folders read since the last write (cluster -> their places): every file call looks its path up
+  // from the root, so a walk would otherwise read each folder again for every file in it.
+  std::unordered_map<uint32_t, std::vector<Slot>> folderCache;
 };
 
 struct FatFile {
@@ -145,6 +148,7 @@ bool ReadSectors(FatVolume& v, uint32_t sector, uint32_t count, uint8_t* buffer)
 }
 bool WriteSectors(FatVolume& v, uint32_t sector, uint32_t count, const uint8_t* buffer) {
   if (!v.writable || sector >= v.totalSectors || count > v.totalSectors - sector) return false;
+  v.folderCache.clear();  // any write may change a folder
   return ImageWrite(*v.image, v.offset + static_cast<uint64_t>(sector) * v.bytesPerSector, buffer,
                     static_cast<size_t>(count) * v.bytesPerSector);
 }
@@ -157,6 +161,7 @@ bool ReadBytes(FatVolume& v, uint32_t sector, uint32_t offset, void* buffer, uin
 bool WriteBytes(FatVolume& v, uint32_t sector, uint32_t offset, const void* buffer, uint32_t length) {
   uint64_t at = static_cast<uint64_t>(sector) * v.bytesPerSector + offset;
   if (!v.writable || at + length > static_cast<uint64_t>(v.totalSectors) * v.bytesPerSector) return false;
+  v.folderCache.clear();
   return ImageWrite(*v.image, v.offset + at, buffer, length);
 }
 
@@ -337,7 +342,14 @@ bool FolderSectors(FatVolume& v, uint32_t cluster, std::vector<uint32_t>& sector
   }
 }
 
+constexpr size_t kCachedFolders = 64;
+
 bool ReadSlots(FatVolume& v, uint32_t cluster, std::vector<Slot>& slots) {
+  auto cached = v.folderCache.find(cluster);
+  if (cached != v.folderCache.end()) {
+    slots = cached->second;
+    return true;
+  }
   std::vector<uint32_t> sectors;
   if (!FolderSectors(v, cluster, sectors)) return false;
   slots.clear();
@@ -350,6 +362,8 @@ bool ReadSlots(FatVolume& v, uint32_t cluster, std::vector<Slot>& slots) {
       slots.push_back(slot);
     }
   }
+  if (v.folderCache.size() >= kCachedFolders) v.folderCache.clear();
+  v.folderCache.emplace(cluster, slots);
   return true;
 }
 
@@ -874,7 +888,9 @@ void FatUnmount(FatVolume* volume) {
 }
 
 void FatForgetCachedSectors(FatVolume* volume) {
-  if (volume != nullptr) volume->fatCache.clear();
+  if (volume == nullptr) return;
+  volume->fatCache.clear();
+  volume->folderCache.clear();
 }
 
 int FatType(const FatVolume* volume) { return volume != nullptr ? volume->type : 0; }
