@@ -67,7 +67,7 @@ bool TCmdCluster::handleShellKey(const ShellKey& key, bool postProcess) {
 }
 
 bool TCmdCluster::offerKey(finalcut::FKey key) {
-  if (!isShown() || !isEnabled() || IsMenuShortcut(key)) return false;
+  if (!IsOnScreen(this) || !isEnabled() || IsMenuShortcut(key)) return false;
   const ShellKey k = ReadShellKey(key);
   if (k.kind != ShellKey::Letter) return false;
   return handleShellKey(k, true);

@@ -63,14 +63,14 @@ void TNotebookPage::onKeyPress(finalcut::FKeyEvent* ev) {
   if (k.kind == ShellKey::Letter && k.alt) {
     const char wanted = static_cast<char>(std::toupper(static_cast<unsigned char>(k.letter)));
     for (auto& [letter, widget] : labelKeys_)
-      if (letter == wanted && widget->isShown()) {
+      if (letter == wanted && IsOnScreen(widget)) {
         widget->setFocus();
         redraw();
         ev->accept();
         return;
       }
     for (auto& [letter, button] : buttonKeys_)
-      if (letter == wanted && button->isShown()) {
+      if (letter == wanted && IsOnScreen(button)) {
         button->setFocus();
         button->emitCallback("clicked");
         redraw();

@@ -2,6 +2,8 @@
 // answers the command dispatch asks of the screen.
 #include "shell/shell_app.h"
 
+#include <cctype>
+
 #include "platform/dos_paths.h"
 #include "settings/ini_text.h"
 #include "settings/profile.h"
@@ -10,6 +12,7 @@
 #include "shell/command_queue.h"
 #include "shell/hot_text.h"
 #include "shell/shell_commands.h"
+#include "shell/shell_dialog.h"
 #include "shell/shell_options.h"
 #include "shell/shell_palette.h"
 #include "shell/shell_state.h"
@@ -60,16 +63,7 @@ std::string StartProfileName() {
 
 TShellApp* ShellApp() { return gApp; }
 
-namespace {
 
-// The About dialog, ended by its button.
-class TAboutDialog final : public finalcut::FDialog {
- public:
-  using finalcut::FDialog::FDialog;
-  void finish() { done(ResultCode::Accept); }
-};
-
-}  // namespace
 
 TShellDesktop::TShellDesktop(finalcut::FWidget* parent) : finalcut::FWidget(parent) {
   setGeometry(finalcut::FPoint{1, 1}, parent->getSize());
@@ -93,7 +87,45 @@ void TShellDesktop::onKeyPress(finalcut::FKeyEvent* ev) {
       return;
     }
   if (ev->key() == finalcut::FKey::F10) return;  // the menu bar opens itself
+  // A key that reached the desktop because no control had the focus goes to the current page,
+  // as it would have with the focus there, and on up to the notebook.
+  finalcut::FWidget* focus = finalcut::FWidget::getFocusWidget();
+  finalcut::FWidget* home = home_ ? home_() : nullptr;
+  if (home && home != focus && (!focus || focus == this || !IsOnScreen(focus))) {
+    home->setFocus();
+    for (finalcut::FWidget* w = home; w && w != this; w = w->getParentWidget()) {
+      finalcut::FKeyEvent again(finalcut::Event::KeyPress, ev->key());
+      finalcut::FApplication::sendEvent(w, &again);
+      if (again.isAccepted()) {
+        ev->accept();
+        redraw();
+        return;
+      }
+    }
+    redraw();
+  }
   finalcut::FWidget::onKeyPress(ev);
+}
+
+void TShellMenuBar::onKeyPress(finalcut::FKeyEvent* ev) {
+  using finalcut::FKey;
+  const FKey key = ev->key();
+  bool barKey = key == FKey::Left || key == FKey::Right || key == FKey::Up || key == FKey::Down ||
+                key == FKey::Return || key == FKey::Enter || key == FKey::Escape || key == FKey::Escape_mintty ||
+                key == FKey::Space || key == FKey::F10;
+  for (FKey k : barKeys_) barKey = barKey || k == key;
+  if (barKey) {
+    finalcut::FMenuBar::onKeyPress(ev);
+    return;
+  }
+  resetMenu();
+  redraw();
+  // The desktop hands it to the current page (or runs the item shortcut).
+  if (forward_) {
+    finalcut::FKeyEvent again(finalcut::Event::KeyPress, key);
+    finalcut::FApplication::sendEvent(forward_, &again);
+    if (again.isAccepted()) ev->accept();
+  }
 }
 
 TShellApp::TShellApp(int argc, char** argv, const std::string& options, const std::string& objects)
@@ -108,13 +140,19 @@ TShellApp::TShellApp(int argc, char** argv, const std::string& options, const st
   desktop_ = std::make_unique<TShellDesktop>(this);
   finalcut::FWidget::setMainWidget(desktop_.get());
   buildMenuBar(gShell.ScanRequested != 0);
-  clock_ = std::make_unique<TTimeView>(desktop_.get());
+  clock_ = std::make_unique<TTimeView>(menuBar_.get());
   clock_->update();
 
   // The notebook lies at (1,1)-(74,20) of the desktop (the area below the menu bar).
   notebook_ = std::make_unique<TSettingsNotebook>(desktop_.get(), ShellRect{1, 1, 74, 20});
   pages_ = std::make_unique<TSettingsPages>(notebook_.get());
   pages_->buildLocationPage();
+  desktop_->setFocusHome([this]() -> finalcut::FWidget* {
+    if (!notebook_ || notebook_->pageCount() == 0) return nullptr;
+    TNotebookPage* page = notebook_->page(notebook_->current());
+    page->focusFirstChild();
+    return finalcut::FWidget::getFocusWidget();
+  });
 
   // The settings: defaults, the profile, then the command line on top.
   SetDefaults();
@@ -152,13 +190,19 @@ TShellApp::~TShellApp() {
 }
 
 void TShellApp::buildMenuBar(bool scanMenu) {
-  menuBar_ = std::make_unique<finalcut::FMenuBar>(desktop_.get());
+  menuBar_ = std::make_unique<TShellMenuBar>(desktop_.get());
+  std::vector<finalcut::FKey> barKeys;
   std::vector<std::pair<finalcut::FKey, uint16_t>> shortcuts;
   for (const MenuSpec& spec : BuildMenuBar(scanMenu)) {
     auto owned = std::make_unique<finalcut::FMenu>(ToWidgetText(spec.text), menuBar_.get());
     finalcut::FMenu* menu = owned.get();
     menuWidgets_.push_back(std::move(owned));  // before its items, which go first at the end
-    if (const char c = HotLetter(spec.text)) menuKeys_.push_back(AltKeyOf(c));
+    if (const char c = HotLetter(spec.text)) {
+      menuKeys_.push_back(AltKeyOf(c));
+      barKeys.push_back(AltKeyOf(c));
+      barKeys.push_back(static_cast<finalcut::FKey>(std::tolower(static_cast<unsigned char>(c))));
+      barKeys.push_back(static_cast<finalcut::FKey>(c));
+    }
     // Items with a key text at the right are padded to the menu's widest text.
     size_t widest = 0;
     for (const MenuItemSpec& item : spec.items) widest = std::max(widest, PlainText(item.text).size());
@@ -183,9 +227,9 @@ void TShellApp::buildMenuBar(bool scanMenu) {
       menuWidgets_.push_back(std::move(entry));
     }
   }
-  // The bar leaves the menu row's last nine columns to the clock.
-  menuBar_->setGeometry(finalcut::FPoint{1, 1}, finalcut::FSize{desktop_->getWidth() - 9, 1});
   desktop_->setItemShortcuts(std::move(shortcuts));
+  menuBar_->setBarKeys(std::move(barKeys));
+  menuBar_->setForward(desktop_.get());
 }
 
 void TShellApp::buildStartScannerButton() {
@@ -219,17 +263,47 @@ void TShellApp::processExternalUserEvent() {
   if (!running_) {
     running_ = true;
     notebook_->selectPage(notebook_->current());
-    // The clock lies above the menu row.
-    finalcut::FWindow::lowerWindow(menuBar_.get());
-    clock_->raiseWindow();
     clock_->redraw();
     std::vector<std::string> errors;
     errors.swap(pendingErrors_);
     for (const std::string& text : errors) showError(text);
   }
+  leaveClosedMenu();
   PostedCommand posted;
-  while (TakeCommand(posted)) DispatchCommand(*this, posted.command);
+  while (TakeCommand(posted)) {
+    // A dialog or message box leaves the focus nowhere: it goes back where it was, and the screen
+    // under the dialog is drawn again.
+    finalcut::FWidget* focus = finalcut::FWidget::getFocusWidget();
+    DispatchCommand(*this, posted.command);
+    if (IsOnScreen(focus) && focus != finalcut::FWidget::getFocusWidget()) focus->setFocus();
+    desktop_->redraw();
+  }
   idle();
+}
+
+bool TShellApp::menuOpen() const {
+  for (const auto& widget : menuWidgets_)
+    if (dynamic_cast<const finalcut::FMenu*>(widget.get()) && widget->isShown()) return true;
+  return false;
+}
+
+void TShellApp::leaveClosedMenu() {
+  // A drop-down menu closed with Esc leaves the bar selected and the keys with it; the shell's
+  // menus close together instead, and the keys go back to the pages.
+  const bool open = menuOpen();
+  if (menuWasOpen_ && !open) {
+    finalcut::FWidget* focus = finalcut::FWidget::getFocusWidget();
+    for (finalcut::FWidget* w = focus; w; w = w->getParentWidget())
+      if (w == menuBar_.get()) {
+        menuBar_->resetMenu();
+        menuBar_->redraw();
+        TNotebookPage* page = notebook_->page(notebook_->current());
+        page->focusFirstChild();
+        desktop_->redraw();
+        break;
+      }
+  }
+  menuWasOpen_ = open;
 }
 
 void TShellApp::idle() {
@@ -275,13 +349,12 @@ uint16_t TShellApp::AskOverwriteOnQuit(const std::string& name) {
 }
 
 void TShellApp::ShowAbout() {
-  ModalScope modal;
-  TAboutDialog about(desktop_.get());
+  TShellDialog about(desktop_.get());
   about.setText(ToWidgetText(ShellText(AboutTitle, "About ZOR")));
   const int width = 62, height = 19;
   const int left = (static_cast<int>(desktop_->getWidth()) - width) / 2;
-  const int top = 1 + (static_cast<int>(desktop_->getHeight()) - 1 - height) / 2;
-  about.setGeometry(finalcut::FPoint{left + 1, top + 1}, finalcut::FSize{width, height});
+  const int top = (static_cast<int>(desktop_->getClientHeight()) - height) / 2;
+  about.placeFrame(left, top, left + width, top + height);
   const char* const lines[] = {"ZOR for DOS32", "Copyright (C) Zor Software Laboratory", "Version 3.0 build 135"};
   std::vector<std::unique_ptr<finalcut::FLabel>> labels;
   for (int i = 0; i < 3; ++i) {
@@ -292,17 +365,16 @@ void TShellApp::ShowAbout() {
   }
   finalcut::FButton ok(ToWidgetText("~O~k"), &about);
   ok.setGeometry(finalcut::FPoint{26, 16}, finalcut::FSize{10, 1});
-  ok.addCallback("clicked", [&about]() { about.finish(); });
-  about.setModal();
-  about.show();
-  ok.setFocus();
-  about.exec();
+  about.setDefaultButton(&ok, [&about]() { about.finish(); });
+  about.setInitialFocus(&ok);
+  about.run();
 }
 
 void TShellApp::ShowShowingDialog() {
-  if (!showing_)
-    showing_ = std::make_unique<TShowingDialog>(desktop_.get(), static_cast<int>(desktop_->getWidth()),
-                                                static_cast<int>(desktop_->getHeight()) - 1);
+  // A new dialog each time: the framework does not run a dialog modally a second time. It is set
+  // from ShowMask at every use either way.
+  showing_ = std::make_unique<TShowingDialog>(desktop_.get(), static_cast<int>(desktop_->getWidth()),
+      static_cast<int>(desktop_->getClientHeight()));
   showing_->run();
 }
 

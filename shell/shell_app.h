@@ -2,6 +2,7 @@
 // notebook with its pages and (for a scan request) the "Start scanner" button, and runs every
 // command through the one dispatch.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,8 @@ class TShellDesktop final : public finalcut::FWidget {
  public:
   explicit TShellDesktop(finalcut::FWidget* parent);
   void setItemShortcuts(std::vector<std::pair<finalcut::FKey, uint16_t>> shortcuts) { shortcuts_ = std::move(shortcuts); }
+  // The control that takes the keys when the focus was left nowhere (after a menu or a dialog).
+  void setFocusHome(std::function<finalcut::FWidget*()> home) { home_ = std::move(home); }
 
  protected:
   void draw() override;
@@ -27,6 +30,23 @@ class TShellDesktop final : public finalcut::FWidget {
 
  private:
   std::vector<std::pair<finalcut::FKey, uint16_t>> shortcuts_;
+  std::function<finalcut::FWidget*()> home_;
+};
+
+// The menu bar: a key it has no use for while it is selected leaves the bar and goes on to the
+// pages, as if the bar had not been entered.
+class TShellMenuBar final : public finalcut::FMenuBar {
+ public:
+  using finalcut::FMenuBar::FMenuBar;
+  void setBarKeys(std::vector<finalcut::FKey> keys) { barKeys_ = std::move(keys); }
+  void setForward(finalcut::FWidget* target) { forward_ = target; }
+
+ protected:
+  void onKeyPress(finalcut::FKeyEvent* ev) override;
+
+ private:
+  std::vector<finalcut::FKey> barKeys_;
+  finalcut::FWidget* forward_ = nullptr;
 };
 
 class TShellApp final : public finalcut::FApplication, public ShellUi {
@@ -58,10 +78,12 @@ class TShellApp final : public finalcut::FApplication, public ShellUi {
   void buildMenuBar(bool scanMenu);
   void buildStartScannerButton();
   bool isMenuKey(finalcut::FKey key) const;
+  bool menuOpen() const;
+  void leaveClosedMenu();
   static bool MenuKeyFilter(finalcut::FKey key);
 
   std::unique_ptr<TShellDesktop> desktop_;
-  std::unique_ptr<finalcut::FMenuBar> menuBar_;
+  std::unique_ptr<TShellMenuBar> menuBar_;
   std::vector<std::unique_ptr<finalcut::FWidget>> menuWidgets_;
   std::unique_ptr<TTimeView> clock_;
   std::unique_ptr<TSettingsNotebook> notebook_;
@@ -71,6 +93,7 @@ class TShellApp final : public finalcut::FApplication, public ShellUi {
   std::vector<finalcut::FKey> menuKeys_;
   std::vector<std::string> pendingErrors_;
   bool running_ = false;
+  bool menuWasOpen_ = false;
 };
 
 // The application object while it exists, else null.

@@ -43,5 +43,12 @@ ShellKey ReadShellKey(finalcut::FKey key) {
   return k;
 }
 
+bool IsOnScreen(const finalcut::FWidget* widget) {
+  // The application object at the top is never shown itself.
+  for (const finalcut::FWidget* w = widget; w && w->getParentWidget(); w = w->getParentWidget())
+    if (!w->isShown()) return false;
+  return widget != nullptr;
+}
+
 bool IsMenuShortcut(finalcut::FKey key) { return gModalDepth == 0 && gMenuShortcut && gMenuShortcut(key); }
 void SetMenuShortcutFilter(bool (*filter)(finalcut::FKey)) { gMenuShortcut = filter; }

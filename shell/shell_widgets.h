@@ -18,6 +18,8 @@ void PlaceWidget(finalcut::FWidget& widget, const ShellRect& r);
 ShellKey ReadShellKey(finalcut::FKey key);
 // Alt plus a letter or digit as the framework's key code.
 finalcut::FKey AltKeyOf(char letter);
+// True when the widget and every widget holding it are shown (a control of a hidden page is not).
+bool IsOnScreen(const finalcut::FWidget* widget);
 // True when the key is a shortcut of the menu bar or of a menu item: such keys reach the menus
 // before any control (the menu bar sees every key first).
 bool IsMenuShortcut(finalcut::FKey key);

@@ -7,11 +7,11 @@
 #include "shell/shell_texts.h"
 
 TShowingDialog::TShowingDialog(finalcut::FWidget* parent, int desktopWidth, int desktopHeight)
-    : finalcut::FDialog(parent) {
-  // The desktop starts below the menu row.
-  const ShellRect r{10, 1 + 4, desktopWidth - 30, 1 + desktopHeight - 2};
+    : TShellDialog(parent) {
+  // The desktop's extent with the edges moved in (the owner is the desktop).
+  const ShellRect r{10, 4, desktopWidth - 30, desktopHeight - 2};
   setText("Showing");
-  PlaceWidget(*this, r);
+  placeFrame(r.ax, r.ay, r.bx, r.by);
   const int w = r.Width(), h = r.Height();
   // Inside the frame the framework counts from the first inner cell; the bounds count from the frame.
   const int inner = 1;
@@ -28,20 +28,18 @@ TShowingDialog::TShowingDialog(finalcut::FWidget* parent, int desktopWidth, int 
   accept_ = std::make_unique<finalcut::FButton>(ToWidgetText("~A~ccept"), this);
   accept_->setGeometry(finalcut::FPoint{acceptLeft - inner + 1, h - 3 - inner + 1},
                        finalcut::FSize{static_cast<size_t>(acceptRight - acceptLeft - 1), 1});
-  accept_->addCallback("clicked", [this]() { accept(); });
+  setDefaultButton(accept_.get(), [this]() { accept(); });
+  setInitialFocus(accept_.get());
   cancel_ = std::make_unique<finalcut::FButton>(ToWidgetText("Ca~n~cel"), this);
   cancel_->setGeometry(finalcut::FPoint{cancelLeft - inner + 1, h - 3 - inner + 1},
                        finalcut::FSize{static_cast<size_t>(cancelRight - cancelLeft - 1), 1});
   cancel_->addCallback("clicked", [this]() { cancel(); });
+  setCancelAction([this]() { cancel(); });
 }
 
 void TShowingDialog::run() {
   boxes_->setData(static_cast<uint16_t>(gSettings.ShowMask & 0x7F));
-  accept_->setFocus();
-  show();
-  ModalScope modal;
-  exec();
-  hide();
+  TShellDialog::run();
 }
 
 void TShowingDialog::accept() {
@@ -53,11 +51,6 @@ void TShowingDialog::cancel() { done(ResultCode::Reject); }
 
 void TShowingDialog::onKeyPress(finalcut::FKeyEvent* ev) {
   switch (ev->key()) {
-    case finalcut::FKey::Escape:
-    case finalcut::FKey::Escape_mintty:
-      cancel();
-      ev->accept();
-      return;
     case finalcut::FKey::Left:
       focusPrevChild();
       ev->accept();
@@ -73,5 +66,5 @@ void TShowingDialog::onKeyPress(finalcut::FKeyEvent* ev) {
     ev->accept();
     return;
   }
-  finalcut::FDialog::onKeyPress(ev);
+  TShellDialog::onKeyPress(ev);
 }

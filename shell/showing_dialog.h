@@ -6,9 +6,10 @@
 
 #include "shell/cmd_clusters.h"
 #include "shell/page_values.h"
+#include "shell/shell_dialog.h"
 
 
-class TShowingDialog final : public finalcut::FDialog {
+class TShowingDialog final : public TShellDialog {
  public:
   // Bounds are the desktop's extent (screen rows below the menu bar) with the edges moved in.
   TShowingDialog(finalcut::FWidget* parent, int desktopWidth, int desktopHeight);

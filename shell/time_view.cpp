@@ -12,11 +12,10 @@ std::string TimeOfDayText(int hour, int minute, int second) {
   return text;
 }
 
-TTimeView::TTimeView(finalcut::FWidget* parent) : finalcut::FWindow(parent) {
+TTimeView::TTimeView(finalcut::FWidget* parent) : finalcut::FWidget(parent) {
   const int width = static_cast<int>(parent->getWidth());
-  setGeometry(finalcut::FPoint{width - 9 + 1, 1}, finalcut::FSize{9, 1});
-  ignorePadding();
-  setAlwaysOnTop(true);
+  // The bar draws its items from its second column on: one more column keeps the clock flush right.
+  setGeometry(finalcut::FPoint{width - 9 + 2, 1}, finalcut::FSize{9, 1});
   unsetFocusable();
   addTimer(250);
 }

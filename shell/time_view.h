@@ -1,10 +1,11 @@
-// TTimeView: the clock at the right end of the menu row, eight characters of the time of day.
+// TTimeView: the clock at the right end of the menu row, eight characters of the time of day. It
+// lies on the menu bar, which covers the whole row.
 #pragma once
 #include <string>
 
 #include <final/final.h>
 
-class TTimeView final : public finalcut::FWindow {
+class TTimeView final : public finalcut::FWidget {
  public:
   explicit TTimeView(finalcut::FWidget* parent);
   // Takes the time of day and redraws only when its text changed.

@@ -24,18 +24,60 @@ TEST_F(ShellScreen, MenusAndPagesShowTheirTexts) {
       {{}, {" File  Settings  Help", "Location", "Options", "Report", "ActionWith", "[ ] Floppy drives",
             "[ ] Network drives", "[ ] Hard drives", "Property", "Add folder"}, {"Scan now", "Start scanner"}},
       {{"M-o"}, {"[ ] Scan subdirectories at end", "[X] Scan removable", "[ ] Use memory files",
-                           "Limit for mem. files:  -1", "Mem. files max. size:  -1", "Temp path:"}},
+                 "Limit for mem. files:  -1", "Mem. files max. size:  -1", "Temp path:"}},
       {{"M-r"}, {"[X] Report file", "zordos32.rep", "[ ] Append", "Extended report", "Limit size of report file",
                  "kb", "Report for each object", "Use long strings", "Showing"}},
       {{"M-w"}, {"Action with infected files:", "Copy to infected folder", "Copy with path", "Change extension to:",
                  "Action with suspicious files:", "Copy to suspicious folder"}},
-      {{"M-c"}, {"Customize", "[ ] Sound effect", "Check updates via:", "90", "days", "Other messages", "Redundant message",
-                 "Delete all message", "Exit on bad bases", "Use extended exit code"}},
+      {{"M-c"}, {"Customize", "[ ] Sound effect", "Check updates via:", "90", "days", "Other messages",
+                 "Redundant message", "Delete all message", "Exit on bad bases", "Use extended exit code"}},
+      {{"M-b"}, {"About ZOR", "ZOR for DOS32", "Copyright (C) Zor Software Laboratory", "Version 3.0 build 135"}},
+      {{"Enter"}, {"Use extended exit code"}, {"About ZOR"}},
       {{"M-f"}, {"Save profile as default", "Load profile...", "Save profile As...", "View log...", "DOS Shell",
                  "Exit              Alt-X"}},
-      {{"Escape", "M-e"}, {"Location", "Option", "Report", "ActionWith", "Customize", "Next page", "Previous page"}},
+      {{"Escape", "M-e"}, {"Next page", "Previous page", "Customize"}},
       {{"Escape", "M-h"}, {"About QEB..."}},
+      // A menu closed with Esc hands the keys back to the pages.
+      {{"Escape", "M-t"}, {"[ ] Floppy drives"}},
+      {{"M-n", "M-n"}, {"Report for each object"}},
+      {{"M-g"}, {"Use memory files"}},
   });
+  // The clock at the right end of the menu row.
+  const std::string top = s.Screen().substr(0, s.Screen().find('\n'));
+  ASSERT_GE(top.size(), 79u) << top;
+  EXPECT_EQ(top[73], ':') << top;
+  EXPECT_EQ(top[76], ':') << top;
+  s.Keys({"M-x"});
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(ShellScreen, ShowingDialogAcceptsAndCancels) {
+  ScreenSession s(kProfile);
+  ASSERT_TRUE(s.Start());
+  s.Run({
+      {{}, {"Location"}},
+      {{"M-r"}, {"Showing"}},
+  });
+  // Tab goes from the report boxes through the two lines and the second boxes to the button.
+  s.Run({
+      {{"Tab", "Tab", "Tab", "Tab", "Enter"}, {"Show clean object in the log", "[X] Show pack info in the log", "Show passworded in the log",
+            "Show suspicion in the log", "Show warning in the log", "Show corrupted in the log",
+            "Show unknown in the log", "Accept", "Cancel"}},
+      {{"M-o"}, {"[X] Show clean object in the log"}},
+      {{"Escape"}, {}, {"Show clean object in the log"}},
+      // The dialog again, "Show unknown" toggled (its command shares Accept's number, yet the
+      // dialog stays), then Accept with Enter.
+      {{"M-r", "Tab", "Tab", "Tab", "Tab", "Enter"}, {"[X] Show unknown in the log", "[ ] Show clean object in the log"}},
+      {{"M-k"}, {"[ ] Show unknown in the log", "Accept"}},
+      {{"Enter"}, {}, {"Show unknown in the log"}},
+      {{"M-s"}, {}},
+  });
+  s.Keys({"M-x"});
+  EXPECT_EQ(s.WaitForExit(), 0) << s.Screen();
+  // The cancelled change is not in the saved profile, the accepted one is.
+  const std::string profile = s.ReadFile("defdos32.prf");
+  EXPECT_NE(profile.find("ShowOK=No"), std::string::npos) << profile;
+  EXPECT_NE(profile.find("ShowUnknown=No"), std::string::npos) << profile;
 }
 
 TEST_F(ShellScreen, SavedDefaultProfileHoldsTheChange) {
