@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <strings.h>
@@ -118,12 +117,24 @@ int Refuse(const std::string& reason) {
   return gImage.status;
 }
 
-// The file a save must replace: a symbolic link is followed, so the link itself stays.
+// The file a save must replace: symbolic links are followed (at most 40, as the host does), so a link
+// stays a link and the file it leads to gets the cure.
 std::string SaveTarget(const std::string& path) {
-  struct stat st {};
-  if (HostCallTable().lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-  char resolved[PATH_MAX];
-  return ::realpath(path.c_str(), resolved) != nullptr ? std::string(resolved) : path;
+  std::string at = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (HostCallTable().lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+    char target[PATH_MAX];
+    ssize_t n = HostCallTable().readlink(at.c_str(), target, sizeof target - 1);
+    if (n <= 0) return at;
+    std::string next(target, static_cast<size_t>(n));
+    if (next[0] != '/') {
+      size_t slash = at.rfind('/');
+      next = (slash == std::string::npos ? std::string(".") : at.substr(0, slash)) + "/" + next;
+    }
+    at = next;
+  }
+  return at;
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t length) {

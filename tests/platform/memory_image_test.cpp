@@ -247,16 +247,21 @@ TEST_F(MemoryImageTest, SaveReplacesTheImageWholeOrNotAtAll) {
   EXPECT_EQ(held, 0);
 }
 
-TEST_F(MemoryImageTest, SaveThroughALinkReplacesTheFileItLeadsTo) {
+// Through a chain of links, the second one relative: both links stay, the file they lead to is cured.
+TEST_F(MemoryImageTest, SaveThroughLinksReplacesTheFileTheyLeadTo) {
   Bytes memory = zorspec::CleanMachineMemory();
-  std::string real = Write("real.bin", memory);
+  fs::create_directories(dir_ / "images");
+  std::string real = Write("images/real.bin", memory);
+  std::string inner = (dir_ / "images" / "inner.bin").string();
   std::string link = (dir_ / "link.bin").string();
-  ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+  ASSERT_EQ(symlink("real.bin", inner.c_str()), 0);
+  ASSERT_EQ(symlink(inner.c_str(), link.c_str()), 0);
   ASSERT_EQ(MemoryImageOpen(link.c_str(), true), MEMORY_IMAGE_LOADED);
   const uint8_t byte[1] = {0x42};
   ASSERT_NE(WriteLowMemory(0x700, 1, byte), 0);
   ASSERT_EQ(MemoryImageSave(), 1);
   EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_TRUE(fs::is_symlink(inner));
   EXPECT_EQ(Read(real)[0x700], 0x42);
 }
 
