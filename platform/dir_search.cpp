@@ -207,6 +207,35 @@ namespace {
 bool NameMatches(const std::string& mask, const FatEntryInfo& info) {
   return DosMaskMatch(mask.c_str(), info.name.c_str()) || DosMaskMatch(mask.c_str(), info.shortName.c_str());
 }
+
+// A name with no wildcard and no 8.3 quirk ("A." matching "A"): it can match one entry only.
+bool IsPlainName(const std::string& names) {
+  return names.find_first_of("*?[") == std::string::npos && names.back() != '.' && names != "..";
+}
+
+// The search for a plain name: the name looked up directly (the platform's case-insensitive
+// resolution finds the entry, exact spelling first) instead of listing the whole folder, which made a
+// list file of n names in one folder cost n listings of it. Returns: false when the name is not there
+// as an entry the search would list; the caller then searches the usual way.
+bool FindPlainName(const std::string& folder, const std::string& hostFolder, const std::string& names,
+                   uint32_t attributes, FindData& data) {
+  std::string full = folder;
+  if (full.back() != '\\' && full.back() != '/' && full.back() != ':') full += '\\';
+  std::string host;
+  if (!DosToHost((full + names).c_str(), host)) return false;
+  size_t slash = host.find_last_of('/');
+  std::string name = slash == std::string::npos ? host : host.substr(slash + 1);
+  struct stat folderStat {};
+  const dev_t folderDevice = HostCallTable().stat(hostFolder.c_str(), &folderStat) == 0 ? folderStat.st_dev : 0;
+  DirSearchState::Entry entry;
+  if (!DosMaskMatch(names.c_str(), name.c_str()) || !FillEntry(hostFolder, name.c_str(), folderDevice, entry) ||
+      !AttributesAllowed(entry.attributes, attributes))
+    return false;
+  auto* state = new DirSearchState;
+  state->entries.push_back(std::move(entry));
+  data.state = state;
+  return FindNext(data);
+}
 }  // namespace
 
 bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
@@ -223,6 +252,7 @@ bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
     return FindFirstOnImage(volume, folderNames, names, attributes, data);
   if (!DosToHost(folder.c_str(), hostFolder) || !DosFullPath(folder.c_str(), fullFolder)) return false;
   gLastFindProblem = PathProblem::None;
+  if (IsPlainName(names) && FindPlainName(folder, hostFolder, names, attributes, data)) return true;
   DIR* dir = HostCallTable().opendir(hostFolder.c_str());
   if (dir == nullptr) {
     gLastFindProblem = ProblemFromHostError(errno);

@@ -93,6 +93,34 @@ TEST_F(DirSearch, MasksMatchCaseInsensitively) {
   for (const auto& m : matches) EXPECT_EQ(DosMaskMatch(m.mask, m.name), m.match) << m.mask << " " << m.name;
 }
 
+// A name without wildcards is looked up, not listed: a list file of many names in one big folder
+// must not cost a listing of the folder per name. The answer is the one the listing gives.
+TEST_F(DirSearch, PlainNamesAreFoundWithoutListingTheFolder) {
+  static int listings;
+  const HostCalls saved = HostCallTable();
+  HostCallTable().opendir = [](const char* path) {
+    ++listings;
+    return ::opendir(path);
+  };
+  struct { const char* mask; uint32_t attributes; std::vector<Seen> seen; } cases[] = {
+      {"C:\\A.COM", 0x37, {{"A.COM", 0x20, 5}}},
+      {"C:\\link_to_file", 0x37, {{"link_to_file", 0x20, 5}}},
+      {"C:\\ro.dat", 0x37, {{"ro.dat", 0x21, 1}}},
+      {"C:\\sub", 0x37, {{"sub", 0x10, 0}}},
+      {"C:\\sub\\x.bin", 0x37, {{"x.bin", 0x20, 1}}},
+  };
+  for (const auto& c : cases) {
+    listings = 0;
+    EXPECT_EQ(List(c.mask, c.attributes), c.seen) << c.mask;
+    EXPECT_EQ(listings, 0) << c.mask;
+  }
+  // Names the listing would not give are not given either: a folder without the folder bit, a dead
+  // link, a pipe, a missing name.
+  for (const char* mask : {"C:\\sub", "C:\\dead", "C:\\pipe", "C:\\none.txt", "C:\\.hidden"})
+    EXPECT_EQ(List(mask, 0), std::vector<Seen>{}) << mask;
+  HostCallTable() = saved;
+}
+
 // A walk that saves the outer search while it descends, as the folder walk does.
 void Walk(const std::string& folder, std::vector<std::string>& files, int depth) {
   ASSERT_LT(depth, 20) << "walk followed a link loop";
