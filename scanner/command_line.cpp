@@ -90,6 +90,16 @@ void CollectOption(const char* written, CollectedArguments& out, DailyCheckFn da
   AppendOrRefuse(out.optionText, option, OPTION_TEXT_LIMIT, out, written);
 }
 
+// --json=FILE: a host path ("/...") or a DOS path; an empty value asks for no file.
+void CollectJsonFile(const char* arg, CollectedArguments& out) {
+  const char* value = arg + 7;
+  if (std::strlen(value) > PATH_ARGUMENT_LIMIT) return RefuseTooLong(out, arg);
+  std::string dos = value;
+  if (value[0] == '/' && !HostPathToDos(value, arg, out, dos)) return;
+  out.jsonFile = dos;
+  out.jsonGiven = true;
+}
+
 }  // namespace
 
 void AppendCommandLineText(std::string& commandLineText, const std::string& text) {
@@ -110,6 +120,8 @@ void CollectArguments(int argc, const char* const* argv, CollectedArguments& out
     }
     if (!optionsEnded && std::strcmp(arg, "--") == 0) {
       optionsEnded = true;
+    } else if (!optionsEnded && std::strncmp(arg, "--json=", 7) == 0) {
+      CollectJsonFile(arg, out);
     } else if (!optionsEnded && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
       AppendOrRefuse(out.optionText, "/?", OPTION_TEXT_LIMIT, out, arg);
     } else if (arg[0] == '/' && (optionsEnded || IsHostPathArgument(arg))) {

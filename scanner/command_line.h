@@ -17,6 +17,8 @@ struct CollectedArguments {
   std::string optionText;   // every option argument except /D and /F=, as written
   std::string pathText;     // every path argument followed by ";"
   std::string profileName;  // the value of the last /F=; empty when none
+  std::string jsonFile;     // the value of the last --json= (a DOS path); set is whether one was given
+  bool jsonGiven = false;
   // Not empty when the run must not take place: the message that says which argument and why.
   std::string refusal;
 };
@@ -31,7 +33,8 @@ using DailyCheckFn = void (*)();
 // Host paths: an argument that begins with "/" and is a host path (IsHostPathArgument) is a path, not
 // options; after "--" every argument is a path; an option value that begins with "/" right after "="
 // is a host path to the end of the argument. Host paths enter the texts in DOS form. "--help" and
-// "-h" ask for the usage screen, as "/?" does.
+// "-h" ask for the usage screen, as "/?" does. "--json=FILE" names the JSON-lines file (a long option
+// of our own: no letter option of the scanner starts with "-").
 void CollectArguments(int argc, const char* const* argv, CollectedArguments& out, std::string& commandLineText,
                       DailyCheckFn dailyCheck);
 

@@ -17,6 +17,7 @@
 #include "platform/signature.h"
 #include "scanner/actions.h"
 #include "scanner/console_output.h"
+#include "scanner/json_lines.h"
 #include "scanner/report_file.h"
 #include "scanner/run_state.h"
 #include "scanner/statistics.h"
@@ -165,6 +166,7 @@ void OnWarning(ScanObject* object) {
     NamedLine(object, kMsgWarning, "warning: %s", object->Warning_Name, DetectionAttribute());
   }
   CountStatistic(STAT_WARNINGS);
+  JsonFinding(object, "warning", RecordName(object->Warning_Name));
   if (gSettings.Suspicious.Copy) CopyObject(object->Object_Name, gSettings.Suspicious.Folder, object->Archive_Level);
 }
 
@@ -174,6 +176,7 @@ void OnSuspicion(ScanObject* object) {
     NamedLine(object, kMsgSuspicion, "suspicion: %s", object->Suspicion_Name, DetectionAttribute());
   }
   CountStatistic(STAT_SUSPICIOUS);
+  JsonFinding(object, "suspicion", RecordName(object->Suspicion_Name));
   if (gSettings.Suspicious.Copy) CopyObject(object->Object_Name, gSettings.Suspicious.Folder, object->Archive_Level);
 }
 
@@ -218,17 +221,23 @@ int OnObjectDone(ScanObject* object) {
       if (problem == PathProblem::None) problem = PathProblem::Other;
     }
     CountStatistic(STAT_IO_ERRORS);
+    JsonError(object, "cannot open", UnscannedText(problem));
     ReportObjectLine(object, UnscannedText(problem), NormalAttribute(), 1);
     return gRun.ScanActive;
   }
-  if (flags & RF_DISK_FULL) PlainLine(object, kMsgDiskFull, "disk out of space.");
+  if (flags & RF_DISK_FULL) {
+    JsonError(object, "disk full", "disk out of space.");
+    PlainLine(object, kMsgDiskFull, "disk out of space.");
+  }
   if ((flags & RF_CORRUPTED) && !(object->RFlags & RF_REPORTED)) {
     CountStatistic(STAT_CORRUPTED);
+    JsonFinding(object, "corrupted", "");
     if (gSettings.Corrupted.Copy) CopyObject(object->Object_Name, gSettings.Corrupted.Folder, object->Archive_Level);
     if (ShowBits() & ShowCorrupted) PlainLine(object, kMsgCorrupted, "corrupted.");
   }
   if (flags & RF_IO_ERROR) {
     CountStatistic(STAT_IO_ERRORS);
+    JsonError(object, "I/O error", "I/O error.");
     PlainLine(object, kMsgIoError, "I/O error.");
   }
   if ((flags & RF_PASSWORD) && (ShowBits() & ShowPassworded)) PlainLine(object, kMsgPasswordProtected, "password protected.");
@@ -251,6 +260,7 @@ int OnObjectEvent(int code, ScanObject* object) {
     case EV_OBJECT_DONE: return OnObjectDone(object);
     case EV_INFECTED:
       NamedLine(object, kMsgInfected, "infected: %s", object->Virus_Name, DetectionAttribute());
+      JsonFinding(object, "infected", RecordName(object->Virus_Name));
       // Memory is cured without EV_ASK_ACTION, where every other find is counted: without this the verdict
       // would not know a resident virus was found.
       if (object->Object_Type == OBJECT_MEMORY) {
@@ -260,6 +270,7 @@ int OnObjectEvent(int code, ScanObject* object) {
       return 0;
     case EV_DISINFECTED:
       NamedLine(object, kMsgDisinfected, "disinfected: %s", object->Virus_Name, DetectionAttribute());
+      JsonFinding(object, "disinfected", RecordName(object->Virus_Name));
       CountStatistic(STAT_DISINFECTED);
       return 0;
     case EV_WARNING: OnWarning(object); return 0;
@@ -268,6 +279,7 @@ int OnObjectEvent(int code, ScanObject* object) {
     case EV_ARCHIVE: OnArchive(object); return 0;
     case EV_DELETED:
       NamedLine(object, kMsgDeleted, "deleted: %s", object->Virus_Name, DetectionAttribute());
+      JsonFinding(object, "deleted", RecordName(object->Virus_Name));
       CountStatistic(STAT_DELETED);
       return 0;
     case EV_UNKNOWN_FORMAT:
@@ -276,6 +288,7 @@ int OnObjectEvent(int code, ScanObject* object) {
       return 0;
     case EV_CURE_FAILED:
       NamedLine(object, kMsgDisinfectionFailed, "disinfection failed: %s", object->Virus_Name, DetectionAttribute());
+      JsonFinding(object, "disinfection failed", RecordName(object->Virus_Name));
       return 0;
     default: return 0;
   }

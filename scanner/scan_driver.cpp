@@ -20,6 +20,7 @@
 #include "scanner/actions.h"
 #include "scanner/console_output.h"
 #include "scanner/folder_walk.h"
+#include "scanner/json_lines.h"
 #include "scanner/report_file.h"
 #include "scanner/run_state.h"
 #include "scanner/sector_probe.h"
@@ -318,6 +319,7 @@ void Verdict() {
   CloseReport();
   if (!failedBefore && ReportFailed() && gRun.ExitCode == 0) gRun.ExitCode = 8;  // the final block was lost
   if (cancelled) gRun.ExitCode = 1;
+  CloseJsonLines(gRun.ExitCode);
 }
 
 }  // namespace
@@ -405,6 +407,7 @@ void ScanAll() {
   // Preparation.
   gRun.ScanActive = 1;
   OpenReport();
+  OpenJsonLines();
   gRun.ExitCode = 0;
 
   bool anySelected = false, kindMissing = false, redundant = false, deleteAll = false;

@@ -145,6 +145,7 @@ bool PrepareSettings(int argc, const char* const* argv, const std::string& argv0
   SetDefaults();
   ReadProfileOfRun();
   ApplyOptionText(collected.optionText);
+  if (collected.jsonGiven) gSettings.JsonFileName = collected.jsonFile;
   ApplyPathText(collected.pathText, gRun.StartDir);
   ShareFileOptions();
   return true;

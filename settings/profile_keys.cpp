@@ -53,6 +53,7 @@ const ProfileKey kOptionsKeys[] = {
 const ProfileKey kReportKeys[] = {
     SET_KEY(Report, YN),
     SET_KEY(ReportFileName, STR),
+    SET_KEY(JsonFileName, STR),
     SET_KEY(Append, YN),
     SET_KEY(ReportFileLimit, YN),
     SET_KEY(ReportFileSize, NUM),

@@ -97,6 +97,7 @@ struct Settings {
   uint8_t ScanAllSectors = 0;
   uint8_t Report = 1;
   std::string ReportFileName;
+  std::string JsonFileName;            // JSON lines of the run (a key of our own, option --json=); empty: none
   uint8_t Append = 0;
   uint8_t ReportFileLimit = 0;
   int32_t ReportFileSize = 0;          // KB

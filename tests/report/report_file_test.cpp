@@ -3,6 +3,7 @@
 #include "tests/report/report_fixture.h"
 
 #include "platform/clock.h"
+#include "scanner/json_lines.h"
 
 namespace {
 
@@ -208,3 +209,18 @@ TEST_F(ReportFileTest, IncompleteScanSaysSo) {
 }
 
 }  // namespace
+
+// JSON-lines strings: quotes and backslashes escaped, control characters and code-page bytes as \u
+// escapes of their byte, so that a DOS name of any bytes gives a valid ASCII line.
+TEST(JsonLines, StringsAreEscapedToAscii) {
+  const struct {
+    std::string text, json;
+  } cases[] = {
+      {"", "\"\""},
+      {"C:\\WORK\\A.COM", "\"C:\\\\WORK\\\\A.COM\""},
+      {"say \"hi\"", "\"say \\\"hi\\\"\""},
+      {"tab\there\r\n", "\"tab\\u0009here\\u000d\\u000a\""},
+      {"\xe9t\xe9\x7f", "\"\\u00e9t\\u00e9\\u007f\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(JsonString(c.text), c.json) << c.text;
+}
