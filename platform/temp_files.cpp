@@ -67,6 +67,8 @@ bool ChooseTempFolder(std::string& dos) {
 
 bool NameTaken(const std::string& dosPath) {
   if (FindMemoryFile(dosPath.c_str()) != nullptr) return true;
+  // A temporary folder on an image drive has no host path: its names are asked of the FAT layer.
+  if (FileExists(dosPath.c_str()) || FolderExists(dosPath.c_str())) return true;
   std::string host;
   struct stat st {};
   return DosToHost(dosPath.c_str(), host) && HostCallTable().lstat(host.c_str(), &st) == 0;
