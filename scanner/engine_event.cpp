@@ -419,12 +419,14 @@ int EngineEvent(int code, void* arg) {
       return 0;
     case EV_VERIFY_FILE:
       return VerifyFileSignature(static_cast<const char*>(arg), 1, gState.verifyKeys, gState.verifyKeyCount, 0);
+    case EV_SET_CORRUPTED:
+      // The set file names the bases: a set file that fails its check is said as loudly as a base.
     case EV_BASE_CORRUPTED:
       PrintOut("File %s was corrupted\r\n", Text(arg));
       gRun.BaseStatus |= BaseDamaged;
       return 0;
     case EV_ASK_BASE_DISK:
     case EV_ASK_SET_DISK: return AskForDisk(Text(arg));
-    default: return 0;  // EV_LOAD_DONE, EV_LINK_MODULE, EV_SET_CORRUPTED, EV_OBJECT_BEGIN, dumps
+    default: return 0;  // EV_LOAD_DONE, EV_LINK_MODULE, EV_OBJECT_BEGIN, dumps
   }
 }

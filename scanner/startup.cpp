@@ -46,18 +46,29 @@ void RestoreStartFolder(const std::string& startDir) {
 // The profile the run reads: the one named on the command line (a path as long as any), else the
 // INI's choice.
 std::string gProfileName;
+std::string gProfilePath;  // where it is read: the default one only from the program's folder
+
+bool IsFullOrRooted(const std::string& path) {
+  return (path.size() >= 2 && path[1] == ':') || (!path.empty() && (path[0] == '\\' || path[0] == '/'));
+}
 
 // The program INI, with the profile named on the command line (if any) in force.
 void ReadIni(const std::string& profileName) {
   std::memset(gProgramIni.ProfileName, 0, sizeof gProgramIni.ProfileName);
   std::strncpy(gProgramIni.ProfileName, profileName.c_str(), sizeof gProgramIni.ProfileName - 1);
-  const int result = ReadProgramIni(PROGRAM_INI_NAME);
+  // The program INI is the package's own: only the program's folder is looked in, never the folder
+  // the scan starts from, where anybody could plant one.
+  const int result = ReadProgramIni((ProgramDir + PROGRAM_INI_NAME).c_str());
   // A budget beyond a day is no budget a person waits for; it also keeps the milliseconds in range.
   const int32_t seconds = gProgramIni.BaseCallSeconds > 86400 ? 86400 : gProgramIni.BaseCallSeconds;
   SetGuardBudget(static_cast<uint32_t>(seconds) * 1000u);
   if (result == READ_OK) gRun.StartupStatus |= IniLoaded;
   if (result == READ_NOT_FOUND) gRun.StartupStatus |= IniNotFound;
   gProfileName = profileName.empty() ? std::string(gProgramIni.ProfileName) : profileName;
+  // The default profile (and the INI's DefaultProfile, when relative) come from the program's folder
+  // as well; only a profile named on the command line is looked for relative to the current folder.
+  gProfilePath = gProfileName;
+  if (profileName.empty() && !IsFullOrRooted(gProfileName)) gProfilePath = ProgramDir + gProfileName;
 }
 
 // The executable itself when it can be reached, else ZorDos32.exe where configuration
@@ -86,7 +97,7 @@ void ReadProfileOfRun() {
     line += " (procedure disabled)";
     gRun.StartupStatus |= ProfileLoaded;
   } else {
-    const uint8_t result = ReadProfile(name, &line);
+    const uint8_t result = ReadProfile(gProfilePath, &line);
     if (result == READ_OK) {
       gRun.StartupStatus |= ProfileLoaded;
     } else {

@@ -1,6 +1,10 @@
 // End-to-end runs from a Linux command line: host paths are paths (never a row of options), "--" ends
 // the options, option values may be host paths, arguments too long for the run refuse it, and
 // --help shows the usage screen.
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include "tests/console/pty_session.h"
 #include "tests/e2e/package_fixture.h"
 
@@ -236,6 +240,59 @@ TEST_F(CommandLineRun, WithOutputRedirectedTheQuestionIsAskedOnTheTerminal) {
   EXPECT_FALSE(fs::exists(folder_ / "t/x.com"));
   EXPECT_NE(Read("log.txt").find("delete all infected objects? [Yes/No]"), std::string::npos) << Read("log.txt");
   EXPECT_NE(Read("log.txt").find("deleted: EICAR-Test-File"), std::string::npos) << Read("log.txt");
+}
+
+}  // namespace
+
+namespace {
+
+void SetTime(const fs::path& path, int year) {
+  struct tm when {};
+  when.tm_year = year - 1900;
+  when.tm_mon = 4;
+  when.tm_mday = 1;
+  when.tm_hour = 12;
+  const time_t at = mktime(&when);
+  struct timespec times[2] = {{at, 0}, {at, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// Files, folders and bases dated after January 2038 are seen like any others.
+TEST_F(CommandLineRun, FilesFoldersAndBasesOf2040AreSeen) {
+  Write("d40/sub/x.com", TestVirusBytes());
+  SetTime(folder_ / "d40/sub/x.com", 2040);
+  SetTime(folder_ / "d40/sub", 2040);
+  SetTime(folder_ / "d40", 2040);
+  SetTime(folder_ / "eicar.qbc", 2040);
+  EXPECT_EQ(Run({"/I0", "/*", "/WT=C:\\r.rep", "C:\\d40"}), 4) << Output();
+  EXPECT_NE(Read("r.rep").find("C:\\d40\\sub\\x.com\tinfected: EICAR-Test-File"), std::string::npos) << Read("r.rep");
+}
+
+// The program INI and the default profile are the package's: copies planted in the folder a scan
+// starts from are not read. A profile named on the command line is found there.
+TEST_F(CommandLineRun, SettingsComeFromTheProgramsFolderNotTheCurrentOne) {
+  fs::create_directories(folder_ / "work");
+  Write("work/x.com", TestVirusBytes());
+  Write("work/defdos32.prf", "[Object]\r\nInfectedAction=3\r\n[Report]\r\nReport=Yes\r\nReportFileName=C:\\planted.rep\r\n");
+  Write("work/qebdos32.ini", "[QEB32]\r\nDefaultProfile=evil.prf\r\n");
+  Write("work/mine.prf", "[Report]\r\nReport=Yes\r\nReportFileName=C:\\mine.rep\r\n");
+  const pid_t pid = StartDetached(ProgramArgv({"/I0", "."}), folder_ / "work", folder_ / "run.out");
+  EXPECT_EQ(Wait(pid), 4) << Output();
+  EXPECT_TRUE(fs::exists(folder_ / "work/x.com")) << "the planted profile's deletion was not taken";
+  EXPECT_FALSE(fs::exists(folder_ / "planted.rep"));
+  EXPECT_EQ(Wait(StartDetached(ProgramArgv({"/I0", "/F=mine.prf", "."}), folder_ / "work", folder_ / "run.out")), 4);
+  EXPECT_NE(Read("mine.rep").find("C:\\work\\x.com\tinfected: EICAR-Test-File"), std::string::npos) << Output();
+}
+
+// A set file that fails its signature check is said, and marked in the extended exit code.
+TEST_F(CommandLineRun, ASetFileThatFailsItsCheckIsSaid) {
+  std::string set = Read("QEB.SET");
+  set.insert(set.find("eicar.qbc"), ";");  // one base line commented out: the signature no longer fits
+  Write("QEB.SET", set);
+  Write("ext.prf", "[Object]\r\nNames=\r\n[Customize]\r\nUseExtendedExitCode=Yes\r\n");
+  // As for a damaged base: said, 128 in the extended code, and no scan with bases that fail their check.
+  EXPECT_EQ(Run({"/F=ext.prf", "/I0", "C:\\t\\x.com"}), 128 | 1) << Output();
+  EXPECT_NE(Output().find("QEB.SET was corrupted"), std::string::npos) << Output();
 }
 
 }  // namespace
