@@ -1,19 +1,20 @@
 // BIOS units and image drives: the [Disks] section, the regions that image drives cover, the geometry
 // of every unit, and the BIOS and DOS sector services on top of them.
+
+
+
 #include "platform/disk_images.h"
-
-#include <fcntl.h>
-#include <strings.h>
-
-#include <cctype>
-#include <cstring>
-#include <map>
-#include <vector>
-
 #include "platform/drive_state.h"
 #include "platform/fat_volume.h"
 #include "platform/host_calls.h"
+#include "platform/host_ini.h"
 #include "platform/image_file.h"
+#include <cctype>
+#include <cstring>
+#include <fcntl.h>
+#include <map>
+#include <strings.h>
+#include <vector>
 
 // A DOS drive served from an image: the bytes of its volume and the file system inside.
 struct ImageDrive {
@@ -148,31 +149,6 @@ bool BiosPlace(const BiosUnit& unit, uint16_t cylSector, uint8_t head, uint64_t&
   return true;
 }
 
-std::string TrimText(const std::string& text) {
-  size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  return text.substr(b, e - b);
-}
-
-bool ReadTextFile(const char* hostPath, std::string& text) {
-  int fd = HostCallTable().open(hostPath, O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) return false;
-  char buffer[4096];
-  bool ok = true;
-  for (;;) {
-    ssize_t got = HostCallTable().read(fd, buffer, sizeof buffer);
-    if (got < 0) {
-      ok = false;
-      break;
-    }
-    if (got == 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  HostCallTable().close(fd);
-  return ok;
-}
-
 // Splits "a, b ,c" at commas, trimming each part; empty parts are dropped.
 std::vector<std::string> SplitOptions(const std::string& text) {
   std::vector<std::string> parts;
@@ -180,7 +156,7 @@ std::vector<std::string> SplitOptions(const std::string& text) {
   while (pos <= text.size()) {
     size_t comma = text.find(',', pos);
     if (comma == std::string::npos) comma = text.size();
-    std::string part = TrimText(text.substr(pos, comma - pos));
+    std::string part = TrimBlanks(text.substr(pos, comma - pos));
     if (!part.empty()) parts.push_back(part);
     pos = comma + 1;
   }
@@ -289,29 +265,15 @@ bool DiskGeometryOf(uint8_t unit, DiskGeometry& geometry) {
 }
 
 bool DisksLoadFromIni(const char* hostIniPath) {
-  std::string text;
-  if (hostIniPath == nullptr || !ReadTextFile(hostIniPath, text)) return false;
+  std::vector<HostIniLine> section;
+  if (!ReadHostIniSection(hostIniPath, "Disks", section)) return false;
   DisksClear();
-  bool inDisks = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = TrimText(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line[0] == '[') {
-      size_t close = line.find(']');
-      inDisks = close != std::string::npos && strcasecmp(TrimText(line.substr(1, close - 1)).c_str(), "Disks") == 0;
-      continue;
-    }
-    size_t eq = line.find('=');
-    if (!inDisks || eq == std::string::npos) continue;
-    std::string key = TrimText(line.substr(0, eq));
+  for (const HostIniLine& line : section) {
+    const std::string& key = line.key;
     char* keyEnd = nullptr;
     unsigned long unit = std::strtoul(key.c_str(), &keyEnd, 16);
     if (key.empty() || *keyEnd != '\0' || unit > 0xFF) continue;
-    std::vector<std::string> parts = SplitOptions(line.substr(eq + 1));
+    std::vector<std::string> parts = SplitOptions(line.value);
     if (parts.empty()) continue;
     bool writable = false, bad = false;
     for (size_t i = 1; i < parts.size(); ++i) {

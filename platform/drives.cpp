@@ -1,17 +1,18 @@
 // The drive map: letters, their host folders and drive types, and the [Drives] section reader.
-#include "platform/drives.h"
 
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cctype>
-#include <cstring>
-#include <strings.h>
-#include <vector>
 
 #include "platform/disk_images.h"
 #include "platform/drive_state.h"
+#include "platform/drives.h"
 #include "platform/host_calls.h"
+#include "platform/host_ini.h"
+#include <cctype>
+#include <cstring>
+#include <fcntl.h>
+#include <strings.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,28 +40,6 @@ std::string NormalizeHostFolder(const char* path) {
   return out.empty() ? "/" : out;
 }
 
-std::string Trim(const std::string& text) {
-  size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  return text.substr(b, e - b);
-}
-
-bool ReadWholeFile(const char* hostPath, std::string& text) {
-  int fd = HostCallTable().open(hostPath, O_RDONLY | O_CLOEXEC, 0);
-  if (fd < 0) return false;
-  char buffer[4096];
-  bool ok = true;
-  for (;;) {
-    ssize_t got = HostCallTable().read(fd, buffer, sizeof buffer);
-    if (got < 0) { ok = false; break; }
-    if (got == 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  HostCallTable().close(fd);
-  return ok;
-}
-
 // A [Drives] line whose target is a disk image or block device ("A=/img", "D=/img,partition=1").
 struct ImageLine {
   char letter;
@@ -70,7 +49,7 @@ struct ImageLine {
 // Takes the line when its target (up to the first comma) is an image rather than a folder.
 bool TakeImageLine(char letter, const std::string& value, std::vector<ImageLine>& images) {
   size_t comma = value.find(',');
-  std::string target = Trim(value.substr(0, comma));
+  std::string target = TrimBlanks(value.substr(0, comma));
   if (target.empty() || target[0] != '/' || !IsImageDriveTarget(target.c_str())) return false;
   images.push_back(ImageLine{letter, target, comma == std::string::npos ? "" : value.substr(comma + 1)});
   return true;
@@ -135,36 +114,21 @@ bool DrivesMap(char letter, const char* hostFolder, const char* suffix) {
 }
 
 bool DrivesLoadFromIni(const char* hostIniPath) {
-  std::string text;
-  if (hostIniPath == nullptr || !ReadWholeFile(hostIniPath, text)) return false;
+  std::vector<HostIniLine> section;
+  if (!ReadHostIniSection(hostIniPath, "Drives", section)) return false;
   struct Line { char letter; std::string folder, suffix; };
   std::vector<Line> lines;
   std::vector<ImageLine> images;
-  bool inDrives = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = Trim(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line[0] == '[') {
-      size_t close = line.find(']');
-      inDrives = close != std::string::npos && strcasecmp(Trim(line.substr(1, close - 1)).c_str(), "Drives") == 0;
-      continue;
-    }
-    if (!inDrives) continue;
-    size_t eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    std::string key = Trim(line.substr(0, eq));
-    std::string value = Trim(line.substr(eq + 1));
+  for (const HostIniLine& iniLine : section) {
+    const std::string& key = iniLine.key;
+    const std::string& value = iniLine.value;
     if (key.size() != 1 || NormalizeDriveLetter(key[0]) == 0 || value.empty()) continue;
     Line entry{NormalizeDriveLetter(key[0]), value, ""};
     if (TakeImageLine(entry.letter, value, images)) continue;
     size_t comma = value.rfind(',');
     if (comma != std::string::npos) {
-      entry.folder = Trim(value.substr(0, comma));
-      entry.suffix = Trim(value.substr(comma + 1));
+      entry.folder = TrimBlanks(value.substr(0, comma));
+      entry.suffix = TrimBlanks(value.substr(comma + 1));
     }
     if (entry.folder.empty() || entry.folder[0] != '/') continue;
     // A line the map would refuse is skipped like any other bad line; taken, it would leave the

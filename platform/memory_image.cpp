@@ -1,21 +1,22 @@
 // The memory image of a DOS machine: the [Memory] line of the program INI, the checks that tell a PC's
 // memory from any other file, the atomic save, and the conventional-memory services over the held copy
 // (reads and writes, the memory size, the first memory control block, the interrupt handler tables).
+
+
+
+#include "platform/host_calls.h"
+#include "platform/host_ini.h"
 #include "platform/memory_image.h"
-
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <set>
 #include <strings.h>
+#include <unistd.h>
 #include <vector>
-
-#include "platform/host_calls.h"
 
 namespace {
 
@@ -52,30 +53,6 @@ struct HeldImage {
 
 HeldImage gImage;
 int gTraceDepth = 0;  // nesting of TraceHandler
-
-std::string Trim(const std::string& text) {
-  size_t b = 0, e = text.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(text[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(text[e - 1]))) --e;
-  return text.substr(b, e - b);
-}
-
-// A program INI is small text; anything that is not a regular file is not read (a FIFO would block).
-bool ReadIniText(const char* hostPath, std::string& text) {
-  int fd = HostCallTable().open(hostPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = HostCallTable().fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  char buffer[4096];
-  while (ok) {
-    ssize_t got = HostCallTable().read(fd, buffer, sizeof buffer);
-    if (got < 0) ok = false;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-  }
-  HostCallTable().close(fd);
-  return ok;
-}
 
 uint16_t Word(const std::vector<uint8_t>& m, uint32_t at) {
   return static_cast<uint16_t>(m[at] | m[at + 1] << 8);
@@ -227,38 +204,23 @@ uint32_t LinearOf(uint32_t farAddress) { return (farAddress >> 16) * 16 + (farAd
 }  // namespace
 
 int MemoryImageLoadFromIni(const char* hostIniPath) {
-  std::string text;
-  if (hostIniPath == nullptr || !ReadIniText(hostIniPath, text)) {
+  std::vector<HostIniLine> section;
+  if (!ReadHostIniSection(hostIniPath, "Memory", section)) {
     MemoryImageClose();
     return gImage.status;
   }
   std::string value;
-  bool inMemory = false;
-  size_t pos = 0;
-  while (pos < text.size()) {
-    size_t end = text.find('\n', pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = Trim(text.substr(pos, end - pos));
-    pos = end + 1;
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line[0] == '[') {
-      size_t close = line.find(']');
-      inMemory = close != std::string::npos && strcasecmp(Trim(line.substr(1, close - 1)).c_str(), "Memory") == 0;
-      continue;
-    }
-    size_t eq = line.find('=');
-    if (!inMemory || eq == std::string::npos) continue;
-    if (strcasecmp(Trim(line.substr(0, eq)).c_str(), "Image") == 0) value = Trim(line.substr(eq + 1));
-  }
+  for (const HostIniLine& line : section)
+    if (strcasecmp(line.key.c_str(), "Image") == 0) value = line.value;
   if (value.empty()) {
     MemoryImageClose();
     return gImage.status;
   }
   bool writable = false;
   size_t comma = value.rfind(',');
-  if (comma != std::string::npos && strcasecmp(Trim(value.substr(comma + 1)).c_str(), "writable") == 0) {
+  if (comma != std::string::npos && strcasecmp(TrimBlanks(value.substr(comma + 1)).c_str(), "writable") == 0) {
     writable = true;
-    value = Trim(value.substr(0, comma));
+    value = TrimBlanks(value.substr(0, comma));
   }
   if (!value.empty() && value[0] != '/') {
     std::string ini = hostIniPath;

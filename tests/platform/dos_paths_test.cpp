@@ -1,11 +1,13 @@
 // Tests of the drive map, DOS/host path translation, current folders and start-up.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "platform/dos_paths.h"
 #include "platform/drives.h"
+#include "platform/host_ini.h"
 #include "platform/startup.h"
 #include "scratch_drive.h"
 
@@ -64,6 +66,16 @@ TEST_F(DosPaths, IniDrivesSectionReplacesTheMap) {
   ASSERT_TRUE(DrivesLoadFromIni(Host("mixed.ini").c_str()));
   EXPECT_EQ(MappedDrives(), "D");
   EXPECT_EQ(GetCurrentDrive(), 'D');
+
+  // What cannot be a program INI is not read at all, and the map stays: a FIFO (which would block
+  // the start for ever), a device (which never ends), a file larger than any INI.
+  ASSERT_EQ(::mkfifo(Host("fifo.ini").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("/dev/zero", Host("zero.ini").c_str()), 0);
+  WriteHostFile("huge.ini", "[Drives]\nC=" + root_ + "\n" + std::string(kHostIniMaxSize, ';'));
+  for (const char* name : {"fifo.ini", "zero.ini", "huge.ini"}) {
+    EXPECT_FALSE(DrivesLoadFromIni(Host(name).c_str())) << name;
+    EXPECT_EQ(MappedDrives(), "D") << name;
+  }
 }
 
 TEST_F(DosPaths, DosPathsMapToHostPaths) {
