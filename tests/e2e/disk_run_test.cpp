@@ -184,18 +184,32 @@ TEST_F(DiskRun, DeleteRemovesTheFilesFromTheImageAndCopiesGoIntoIt) {
 }
 
 TEST_F(DiskRun, PartitionOfAHardDiskImageIsADriveWithItsBootSector) {
-  MakeHardDisk("hd.img");
-  MustShell("mcopy -i hd.img@@1048576 spec/app_com.com ::/ && " + Specimens() + " --infect-boot hd.img 2048");
-  WriteDisksIni("80=" + Image("hd.img") + "\r\n", "D=" + Image("hd.img") + ",partition=1\r\n");
-  ASSERT_EQ(Run({"/-", "/Y", "/WT=C:\\scan.rep", "D:"}), 5) << Read("scan.rep");
-  // The drive's own line is writable: its boot sector is cured through it, though [Disks] keeps the
-  // disk's BIOS sectors read-only.
-  EXPECT_EQ(LinesOf("Boot sector of drive d:\\"),
-            (std::vector<std::string>{"infected: Demo.Boot.Sector", "disinfected: Demo.Boot.Sector"}));
-  EXPECT_EQ(LinesOf("d:\\app_com.com"),
-            (std::vector<std::string>{"infected: Demo.Appender.COM", "disinfected: Demo.Appender.COM"}));
-  MustShell("mtype -i hd.img@@1048576 ::/app_com.com > got.bin && cmp got.bin spec/clean/app_com.com");
-  FsckPartition("hd.img", 2048);
+  struct Case {
+    const char* what;
+    std::string make;
+  } cases[] = {
+      {"FAT16", ""},
+      // FAT32 keeps its information sector at 1 and the backup boot sector at 6: sector 5 is free.
+      {"FAT32", "truncate -s 64M hd.img && printf 'label: dos\\nstart=2048, type=c\\n' | sfdisk -q hd.img && "
+                "mkfs.fat -F 32 -s 1 -g 255/63 -h 2048 --offset 2048 hd.img 64512"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(folder_ / "hd.img");
+    if (c.make.empty()) MakeHardDisk("hd.img");
+    else MustShell(c.make);
+    MustShell("mcopy -i hd.img@@1048576 spec/app_com.com ::/ && " + Specimens() + " --infect-boot hd.img 2048");
+    WriteDisksIni("80=" + Image("hd.img") + "\r\n", "D=" + Image("hd.img") + ",partition=1\r\n");
+    ASSERT_EQ(Run({"/-", "/Y", "/WT=C:\\scan.rep", "D:"}), 5) << Read("scan.rep");
+    // The drive's own line is writable: its boot sector is cured through it, though [Disks] keeps the
+    // disk's BIOS sectors read-only.
+    EXPECT_EQ(LinesOf("Boot sector of drive d:\\"),
+              (std::vector<std::string>{"infected: Demo.Boot.Sector", "disinfected: Demo.Boot.Sector"}));
+    EXPECT_EQ(LinesOf("d:\\app_com.com"),
+              (std::vector<std::string>{"infected: Demo.Appender.COM", "disinfected: Demo.Appender.COM"}));
+    MustShell("mtype -i hd.img@@1048576 ::/app_com.com > got.bin && cmp got.bin spec/clean/app_com.com");
+    FsckPartition("hd.img", 2048);
+  }
 }
 
 TEST_F(DiskRun, ReadOnlyImageDriveKeepsEveryByte) {
