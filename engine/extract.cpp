@@ -176,8 +176,7 @@ bool RebuildArchive(ScanObject* o, const RecordHit& hit, CachedFile** archive) {
     if (*archive == CACHE_INVALID) *archive = nullptr;
     wa->Current_File = *archive;
     TheMatch->currentFile = *archive;
-    o->RFlags |= RF_CURE_FAILED;
-    SendEvent(EV_CURE_FAILED, o);
+    o->RFlags |= RF_CURE_FAILED;  // the closing step tells it
     return false;
   }
   if (o->Attributes & ATTR_READONLY) {
@@ -201,8 +200,7 @@ bool RebuildArchive(ScanObject* o, const RecordHit& hit, CachedFile** archive) {
     if (*archive == CACHE_INVALID) *archive = nullptr;
     wa->Current_File = *archive;
     TheMatch->currentFile = *archive;
-    o->RFlags |= RF_CURE_FAILED;
-    SendEvent(EV_CURE_FAILED, o);
+    o->RFlags |= RF_CURE_FAILED;  // the closing step tells it
     return false;
   }
   wa->File_Length = CacheSize(*archive);
@@ -237,8 +235,7 @@ bool RebuildArchive(ScanObject* o, const RecordHit& hit, CachedFile** archive) {
       }
       return false;
     default:
-      o->RFlags |= RF_CURE_FAILED;
-      SendEvent(EV_CURE_FAILED, o);
+      o->RFlags |= RF_CURE_FAILED;  // the closing step tells it
       return false;
   }
 }
@@ -292,7 +289,8 @@ int Extract(Engine& e, ScanObject* o, uint32_t offset) {
       if (round < MAX_REBUILDS && RebuildArchive(o, hit, &archive) && !TheMatch->stopFlag) {
         continue;  // scanned again: further infected entries are removed in turn
       }
-    } else if (std::strncmp(hit.name ? hit.name : "", "Embe", 4) != 0) {
+    } else if (!topLevel && std::strncmp(hit.name ? hit.name : "", "Embe", 4) != 0) {
+      // The closing step of a nested container sends no event of its own; at the top level it does.
       SendEvent(EV_CURE_FAILED, o);
     }
     break;

@@ -4,5 +4,6 @@
 # this tool.
 add_executable(zorspecimens ${CMAKE_SOURCE_DIR}/tools/specimens/main.cpp
                             ${CMAKE_SOURCE_DIR}/tools/specimens/demo_specimens.cpp
-                            ${CMAKE_SOURCE_DIR}/tools/specimens/memory_specimens.cpp)
+                            ${CMAKE_SOURCE_DIR}/tools/specimens/memory_specimens.cpp
+                            ${CMAKE_SOURCE_DIR}/tools/specimens/toy_packer.cpp)
 target_link_libraries(zorspecimens PRIVATE zor_basetools)

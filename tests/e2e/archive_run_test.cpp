@@ -2,7 +2,8 @@
 // and the demo families inside stored, deflated, nested, protected, ZIP64, streamed and self-extracting
 // archives, gzip and tar files; damaged and cut archives; a nesting chain past the limit and a bomb that
 // expands through several levels; and the cure of an archive (rebuilt without its infected entry, still
-// valid for unzip) and its deletion.
+// valid for unzip) and its deletion; programs packed with the demo base's toy packer, cured and stored
+// back unpacked.
 #include <sys/stat.h>
 
 #include <chrono>
@@ -73,19 +74,21 @@ TEST_F(ArchiveRun, TheTestFileIsFoundInEveryKindOfArchive) {
   Write("t/d/clean.txt", "nothing to see\n");
   // A program of one 512-byte page that an archive follows, as self-extractors are made.
   Write("t/stub.exe", std::string("MZ\0\0\1\0", 6) + std::string(506, '\0'));
-  ASSERT_EQ(Sh("zip -q -0 stored.zip d/eicar.com d/clean.txt && zip -q deflated.zip d/clean.txt d/eicar.com &&"
-               "zip -q outer.zip deflated.zip && zip -q -fz zip64.zip d/eicar.com &&"
-               "zip -q - d/eicar.com > streamed.zip && cat stub.exe deflated.zip > sfx.exe &&"
-               "cp sfx.exe sfxa.exe && zip -q -A sfxa.exe && gzip -c d/eicar.com > eicar.com.gz &&"
-               "tar cf plain.tar d && tar --format=v7 -cf old.tar d && tar czf both.tar.gz d &&"
-               "zip -q -P secret locked.zip d/eicar.com && zip -q clean.zip d/clean.txt && gzip -c d/clean.txt > clean.gz &&"
-               "rm -r d stub.exe"),
-            0);
+  ASSERT_EQ(
+      Sh("zip -q -0 stored.zip d/eicar.com d/clean.txt && zip -q deflated.zip d/clean.txt d/eicar.com &&"
+         "zip -q outer.zip deflated.zip && zip -q -fz zip64.zip d/eicar.com &&"
+         "zip -q - d/eicar.com > streamed.zip && cat stub.exe deflated.zip > sfx.exe &&"
+         "cp sfx.exe sfxa.exe && zip -q -A sfxa.exe && gzip -c d/eicar.com > eicar.com.gz &&"
+         "tar cf plain.tar d && tar --format=v7 -cf old.tar d && tar czf both.tar.gz d &&"
+         "zip -q -P secret locked.zip d/eicar.com && zip -q clean.zip d/clean.txt && gzip -c d/clean.txt > clean.gz &&"
+         "rm -r d stub.exe"),
+      0);
   EXPECT_EQ(Scan({"/Y"}), 4) << Report();
-  const char* infected[] = {"stored.zip/d/eicar.com",    "deflated.zip/d/eicar.com",      "outer.zip/deflated.zip/d/eicar.com",
-                            "zip64.zip/d/eicar.com",     "streamed.zip/d/eicar.com",      "sfx.exe/d/eicar.com",
-                            "sfxa.exe/d/eicar.com",      "eicar.com.gz/eicar.com",        "plain.tar/d/eicar.com",
-                            "old.tar/d/eicar.com",       "both.tar.gz/both.tar/d/eicar.com"};
+  const char* infected[] = {
+      "stored.zip/d/eicar.com", "deflated.zip/d/eicar.com",        "outer.zip/deflated.zip/d/eicar.com",
+      "zip64.zip/d/eicar.com",  "streamed.zip/d/eicar.com",        "sfx.exe/d/eicar.com",
+      "sfxa.exe/d/eicar.com",   "eicar.com.gz/eicar.com",          "plain.tar/d/eicar.com",
+      "old.tar/d/eicar.com",    "both.tar.gz/both.tar/d/eicar.com"};
   for (const char* entry : infected) {
     EXPECT_TRUE(HasLine(std::string(entry) + "\tinfected: EICAR-Test-File")) << entry << "\n" << Report();
   }
@@ -129,7 +132,9 @@ TEST_F(ArchiveRun, DamagedAndCutArchives) {
   std::string filler;
   for (int i = 0; i < 4000; ++i) filler += std::to_string(i * 7919 % 10007) + " ";
   Write("t/filler.txt", filler);
-  ASSERT_EQ(Sh("zip -q base.zip eicar.com filler.txt && tar czf base.tgz eicar.com filler.txt && tar cf base.tar eicar.com filler.txt && rm eicar.com filler.txt"), 0);
+  ASSERT_EQ(Sh("zip -q base.zip eicar.com filler.txt && tar czf base.tgz eicar.com filler.txt && tar cf base.tar "
+               "eicar.com filler.txt && rm eicar.com filler.txt"),
+            0);
   const std::string zip = Read("t/base.zip"), tgz = Read("t/base.tgz"), tar = Read("t/base.tar");
   const size_t directory = zip.find("PK\1\2");
   ASSERT_NE(directory, std::string::npos);
@@ -161,7 +166,8 @@ TEST_F(ArchiveRun, DamagedAndCutArchives) {
 // file that unpacks to 300,000 bytes is not one.
 TEST_F(ArchiveRun, NestingLimitAndBombs) {
   Write("t/eicar.com", kEicar);
-  ASSERT_EQ(Sh("cp eicar.com l0 && for i in $(seq 1 34); do zip -q -m l$i.zip l$((i-1))* ; if [ $i = 30 ]; then cp l30.zip deep30.zip; fi; done &&"
+  ASSERT_EQ(Sh("cp eicar.com l0 && for i in $(seq 1 34); do zip -q -m l$i.zip l$((i-1))* ; if [ $i = 30 ]; then cp "
+               "l30.zip deep30.zip; fi; done &&"
                "mv l34.zip deep34.zip && rm -f eicar.com"),
             0);
   // The bomb: 24 MB of zeros in a ZIP, four of those in the next level, four of those in the outermost.
@@ -196,9 +202,10 @@ TEST_F(ArchiveRun, CureRebuildsAndDeleteRemovesTheArchive) {
   ASSERT_EQ(std::system((tool + " " + (folder_ / "spec").string() + " >/dev/null").c_str()), 0);
   Write("spec/readme.txt", "a clean file beside the infected ones\n");
   auto make = [&] {
-    return Sh("rm -f *.zip && cd ../spec && zip -q ../t/mixed.zip readme.txt app_com.com trusted.com eicar.com &&"
-              "zip -q -fz ../t/mixed64.zip app_exe.exe readme.txt && zip -q ../t/inner.zip app_com.com readme.txt &&"
-              "cd ../t && zip -q outer.zip inner.zip ../spec/readme.txt && rm inner.zip");
+    return Sh(
+        "rm -f *.zip && cd ../spec && zip -q ../t/mixed.zip readme.txt app_com.com trusted.com eicar.com &&"
+        "zip -q -fz ../t/mixed64.zip app_exe.exe readme.txt && zip -q ../t/inner.zip app_com.com readme.txt &&"
+        "cd ../t && zip -q outer.zip inner.zip ../spec/readme.txt && rm inner.zip");
   };
   ASSERT_EQ(make(), 0);
   const std::string before = Read("t/mixed.zip");
@@ -206,7 +213,8 @@ TEST_F(ArchiveRun, CureRebuildsAndDeleteRemovesTheArchive) {
   EXPECT_EQ(Read("t/mixed.zip"), before) << "report only changed the archive";
 
   EXPECT_EQ(Scan({"/-", "/Y"}), 5) << Report();
-  EXPECT_TRUE(HasLine("mixed.zip\tdisinfected: EICAR-Test-File") || HasLine("mixed.zip\tdisinfected: Demo.Appender.COM"))
+  EXPECT_TRUE(HasLine("mixed.zip\tdisinfected: EICAR-Test-File") ||
+              HasLine("mixed.zip\tdisinfected: Demo.Appender.COM"))
       << Report();
   for (const char* archive : {"mixed.zip", "mixed64.zip", "outer.zip"})
     EXPECT_EQ(Sh(std::string("unzip -tqq ") + archive), 0) << archive << " is no longer a valid ZIP\n" << Report();
@@ -229,6 +237,41 @@ TEST_F(ArchiveRun, CureRebuildsAndDeleteRemovesTheArchive) {
   EXPECT_EQ(Scan({"/-", "/Y"}), 6) << Report();
   EXPECT_TRUE(HasLine("single.zip\tdeleted: Demo.Appender.COM")) << Report();
   EXPECT_FALSE(fs::exists(folder_ / "t/single.zip"));
+}
+
+// Packed programs: the packer is named, the image is scanned, and a cured image is stored back unpacked,
+// as the clean original; a packed program inside an archive is unpacked there too.
+TEST_F(ArchiveRun, PackedProgramsAreUnpackedCuredAndStoredUnpacked) {
+  const std::string tool = (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
+  if (!fs::exists(tool)) GTEST_SKIP() << "no specimen tool at " << tool;
+  ASSERT_EQ(std::system((tool + " " + (folder_ / "spec").string() + " >/dev/null").c_str()), 0);
+  for (const char* program : {"app_com.com", "app_exe.exe", "trusted.com"}) {
+    const std::string pack = tool + " --pack " + (folder_ / "spec" / program).string() + " " +
+                             (folder_ / "t" / (std::string("p_") + program)).string();
+    ASSERT_EQ(std::system(pack.c_str()), 0) << pack;
+  }
+  ASSERT_EQ(Sh("zip -q packed.zip p_app_com.com"), 0);
+  const std::string packed = Read("t/p_app_com.com");
+  EXPECT_EQ(packed.find("ZORDEMO"), std::string::npos) << "the packer left the body visible";
+
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  for (const char* line : {"p_app_com.com\tpacked: ZorPack", "p_app_com.com\tinfected: Demo.Appender.COM",
+                           "p_app_exe.exe\tpacked: ZorPack", "p_app_exe.exe\tinfected: Demo.Appender.EXE",
+                           "p_trusted.com\tpacked: ZorPack", "packed.zip/p_app_com.com\tpacked: ZorPack",
+                           "packed.zip/p_app_com.com\tinfected: Demo.Appender.COM"}) {
+    EXPECT_TRUE(HasLine(line)) << line << "\n" << Report();
+  }
+  EXPECT_NE(Report().find("Packed :      4"), std::string::npos) << Report();
+  EXPECT_EQ(Read("t/p_app_com.com"), packed) << "report only changed the packed program";
+
+  fs::remove(folder_ / "t/packed.zip");
+  EXPECT_EQ(Scan({"/-", "/Y"}), 5) << Report();
+  EXPECT_TRUE(HasLine("p_app_com.com\tdisinfected: Demo.Appender.COM")) << Report();
+  EXPECT_TRUE(HasLine("p_app_exe.exe\tdisinfected: Demo.Appender.EXE")) << Report();
+  EXPECT_TRUE(Read("t/p_app_com.com") == Read("spec/clean/app_com.com")) << "not stored back as the clean original";
+  EXPECT_TRUE(Read("t/p_app_exe.exe") == Read("spec/clean/app_exe.exe")) << "not stored back as the clean original";
+  EXPECT_TRUE(Read("t/p_trusted.com") != Read("spec/trusted.com")) << "a clean packed program was unpacked";
+  for (const auto& entry : fs::directory_iterator(folder_ / "t")) EXPECT_NE(entry.path().extension(), ".TMP");
 }
 
 }  // namespace
