@@ -93,7 +93,8 @@ int ToyPacker() {
   char sig[4] = {};
   if (SvcPSeek(e, 0, 0) != 0 || SvcPRead(e, sig, 4) != 4 || std::memcmp(sig, "PAK1", 4) != 0) return 2;
   if (wa->P_N == 0) return 0;
-  vFiles.push_back(wa->V_File);
+  CachedFile* scratch = wa->V_File;  // a copy: the work area is packed
+  vFiles.push_back(scratch);
   vSizes.push_back(CacheSize(wa->V_File));
   SvcVWrite(e, "scratch", 7);
   uint8_t image[8192];
@@ -173,7 +174,8 @@ TEST_F(NestedScanTest, EntriesOfNestedArchivesKeepTheOuterWalk) {
   EXPECT_EQ(log.Count(EV_ARCHIVE), 2);
   EXPECT_EQ(log.Count(EV_INFECTED), 2);
   EXPECT_TRUE(TempEmpty());
-  EXPECT_EQ(TheWorkArea->Save_Stack, nullptr);
+  const SaveBlock* stack = TheWorkArea->Save_Stack;
+  EXPECT_EQ(stack, nullptr);
 }
 
 // Archives nested past 32 levels are not opened: the file is a mail bomb.
@@ -258,7 +260,8 @@ TEST_F(NestedScanTest, PackedTwiceSharesTheVFile) {
   EXPECT_EQ(log.Count(EV_PACKED), 2);
   EXPECT_EQ(o.RFlags & RF_INFECTED, RF_INFECTED);
   EXPECT_EQ(o.Packed_Level, 0);
-  EXPECT_EQ(TheWorkArea->V_File, nullptr);
+  const CachedFile* scratch = TheWorkArea->V_File;
+  EXPECT_EQ(scratch, nullptr);
   EXPECT_TRUE(TempEmpty());
 }
 
