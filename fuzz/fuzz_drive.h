@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 
@@ -18,6 +20,10 @@ inline const std::string& FuzzDriveFolder() {
     if (!made) __builtin_trap();
     DrivesClear();
     if (!DrivesMap('C', made, nullptr) || !SetCurrentDrive('C') || !ChangeFolder("C:\\")) __builtin_trap();
+    std::atexit([] {
+      std::error_code ec;
+      std::filesystem::remove_all(FuzzDriveFolder(), ec);
+    });
     return std::string(made);
   }();
   return folder;

@@ -4,6 +4,7 @@
 #pragma once
 #include <stdlib.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -34,16 +35,13 @@ class ScratchFolder {
   }
   ~ScratchFolder() {
     if (path_.empty()) return;
-    // Folders a test made read-only must not keep their files.
-    std::error_code ec;
-    std::filesystem::permissions(path_, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
-    for (auto it = std::filesystem::recursive_directory_iterator(path_, ec);
-         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-      if (it->is_directory(ec) && !it->is_symlink(ec))
-        std::filesystem::permissions(it->path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+    // rm walks trees of any depth (a test may build one deeper than any path the C library takes) and
+    // chmod first gives back the folders a test made read-only. The name is ours: /tmp/TAG-XXXXXX.
+    const std::string quoted = "'" + path_.string() + "'";
+    if (std::system(("chmod -R u+rwx " + quoted + " 2>/dev/null; rm -rf " + quoted).c_str()) != 0) {
+      std::error_code ec;
+      std::filesystem::remove_all(path_, ec);
     }
-    std::filesystem::remove_all(path_, ec);
   }
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;

@@ -16,6 +16,7 @@
 #include "scanner/run_state.h"
 #include "scanner/statistics.h"
 #include "settings/settings.h"
+#include "tests/common/scratch_folder.h"
 
 inline std::vector<std::string>& ScannedNames() {
   static std::vector<std::string> names;
@@ -30,9 +31,8 @@ inline int RecordingEvent(int code, void* arg) {
 class DriverFixture : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zor-driver-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    root_ = pattern;
+    ASSERT_TRUE(scratch_.Made());
+    root_ = scratch_.path().string();
     DrivesClear();
     ASSERT_TRUE(DrivesMap('C', root_.c_str(), nullptr));
     ASSERT_TRUE(SetCurrentDrive('C'));
@@ -52,7 +52,6 @@ class DriverFixture : public ::testing::Test {
     SetEngineEventFunction(nullptr);
     EngineRelease();
     FreeLocations();
-    std::system(("chmod -R u+rwx " + root_ + " 2>/dev/null; rm -rf " + root_).c_str());
     DrivesReset();
   }
   // Creates a host file below the mapped root (folders as needed).
@@ -69,5 +68,6 @@ class DriverFixture : public ::testing::Test {
       if (path[i] == '/') mkdir(path.substr(0, i).c_str(), 0755);
     }
   }
+  ScratchFolder scratch_{"zor-driver"};  // removed with the fixture
   std::string root_;
 };
