@@ -156,11 +156,91 @@
 
 // M (name, number, built-in text) for every text of the shell that LocText looks up.
 #define ZOR_SHELL_MESSAGES(M) \
+  /* shell: Menu bar and menus */ \
+  M(kMsgShellFileMenu, 37915, "~F~ile") \
+  M(kMsgShellViewLogItem, 37916, "~V~iew log...") \
+  M(kMsgShellScanMenu, 37917, "~S~can") \
+  M(kMsgShellSettingsMenu, 37918, "S~e~ttings") \
+  M(kMsgShellLocationItem, 37919, "Loca~t~ion") \
+  M(kMsgShellOptionItem, 38022, "~O~ption") \
+  M(kMsgShellReportItem, 38023, "~R~eport") \
+  M(kMsgShellActionWithItem, 38024, "Action~W~ith") \
+  M(kMsgShellCustomizeItem, 38025, "~C~ustomize") \
+  M(kMsgShellNextPageItem, 37923, "~N~ext page") \
+  M(kMsgShellPrevPageItem, 37924, "Previous pa~g~e") \
+  M(kMsgShellHelpMenu, 37925, "~H~elp") \
+  /* shell: Dialogs and questions */ \
+  M(kMsgShellAboutTitle, 37720, "About ZOR") \
+  M(kMsgShellQuitWithoutSaving, 37985, "Quit program without saving?") \
+  M(kMsgShellProfileExistsOnQuit, 37988, "Profile exist. Overwrite it?\n") \
+  M(kMsgShellSaveProfileTitle, 37708, "Save profile...") \
+  /* shell: Page titles */ \
+  M(kMsgShellLocationPageTitle, 37710, " ~L~ocation ") \
+  M(kMsgShellOptionsPageTitle, 37996, " ~O~ptions") \
+  M(kMsgShellReportPageTitle, 37997, " ~R~eport ") \
+  M(kMsgShellActionWithPageTitle, 37998, " Action~W~ith ") \
+  M(kMsgShellCustomizePageTitle, 38001, " ~C~ustomize ") \
+  /* shell: Options page */ \
+  M(kMsgShellScanSubDirAtEnd, 38019, "Scan sub~d~irectories at end") \
+  M(kMsgShellScanRemovable, 38020, "Scan removable") \
+  M(kMsgShellUseMemoryFiles, 38008, "Use memory f~i~les") \
+  /* shell: Report page */ \
+  M(kMsgShellReportFile, 37751, "~R~eport file") \
+  M(kMsgShellAppend, 37752, "Appen~d~") \
+  M(kMsgShellExtendedReport, 37993, "Extended re~p~ort") \
+  M(kMsgShellLimitReportSize, 37753, "Limit si~z~e of report file") \
+  M(kMsgShellReportForEachObject, 37994, "Report for each ob~j~ect") \
+  M(kMsgShellUseLongStrings, 38010, "Use long str~i~ngs") \
+  M(kMsgShellShowingButton, 38009, "Showing") \
+  /* shell: ActionWith page */ \
+  M(kMsgShellCopyToInfected, 37775, "Copy to ~i~nfected folder") \
+  M(kMsgShellCopyWithPath, 37999, "Cop~y~ with path") \
+  M(kMsgShellInfectedChangeExt, 38000, "Change extension to:") \
+  M(kMsgShellCopyToSuspicious, 37776, "Copy to sus~p~icious folder") \
+  M(kMsgShellSuspiciousChangeExt, 38002, "Change extension to:") \
+  /* shell: Customize page */ \
+  M(kMsgShellSoundEffect, 38011, "Soun~d~ effect") \
+  M(kMsgShellCheckUpdates, 38012, "Chec~k~ updates via:      days") \
+  M(kMsgShellOtherMessagesItem, 38013, "Other messages") \
+  M(kMsgShellRedundantMessageItem, 38014, "Redundant message") \
+  M(kMsgShellDeleteAllMessageItem, 38016, "Delete all message") \
+  M(kMsgShellExitOnBadBasesItem, 38017, "Exit on bad bases") \
+  M(kMsgShellExtendedExitCode, 38018, "Use extended exit ~c~ode") \
+  /* shell: "Showing" dialog */ \
+  M(kMsgShellShowClean, 37747, "Sh~o~w clean object in the log") \
+  M(kMsgShellShowPackInfo, 37748, "S~h~ow pack info in the log") \
+  M(kMsgShellShowPassworded, 38004, "Show ~p~assworded in the log") \
+  M(kMsgShellShowSuspicion, 38003, "Show ~s~uspicion in the log") \
+  M(kMsgShellShowWarningItem, 38005, "Show ~w~arning in the log") \
+  M(kMsgShellShowCorruptedItem, 38006, "Show ~c~orrupted in the log") \
+  M(kMsgShellShowUnknownItem, 38007, "Show un~k~nown in the log") \
+  /* shell: Location page */ \
+  M(kMsgShellHardDrives, 37730, "Hard drives") \
+  M(kMsgShellNetworkDrives, 37731, "Network drives") \
+  M(kMsgShellFloppyDrives, 37732, "Floppy drives") \
+  M(kMsgShellAddFolderButton, 37733, "Add folder") \
+  M(kMsgShellPropertyButton, 37990, "~P~roperty") \
+  M(kMsgShellStartScannerButton, 37936, "Start scanner") \
   /* end of the shell's texts */
 
 // M (name, command number, built-in text) for every menu text of the shell (MenuText).
 #define ZOR_SHELL_MENU_TEXTS(M) \
+  M(kMsgMenuSaveDefaultProfile, 32785, "~S~ave profile as default") \
+  M(kMsgMenuLoadProfile, 32772, "~L~oad profile...") \
+  M(kMsgMenuSaveProfileAs, 32773, "Save profile ~A~s...") \
+  M(kMsgMenuScanNow, 32783, "~S~can now") \
+  M(kMsgMenuAbout, 32782, "A~b~out QEB...") \
+  M(kMsgMenuExitMenuText, 57665, "E~x~it") \
   /* end of the shell's menu texts */
+
+// V (name, built-in text): a shell text shown in a second place with another built-in text (another
+// hot letter, or none in a status text); a translation gives one text for both.
+#define ZOR_SHELL_TEXT_VARIANTS(V) \
+  V(kMsgShellReportItem, "Report") \
+  V(kMsgShellActionWithItem, "ActionWith") \
+  V(kMsgShellCustomizeItem, "Customize") \
+  V(kMsgShellCopyWithPath, "Copy ~w~ith path") \
+  /* end of the variants */
 
 #define ZOR_DECLARE_MESSAGE(name, number, text) constexpr unsigned name = number;
 ZOR_SCANNER_MESSAGES(ZOR_DECLARE_MESSAGE)

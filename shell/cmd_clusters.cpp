@@ -47,11 +47,19 @@ void TCmdCluster::draw() {
     }
     const std::string& text = model_.ItemAt(i).text;
     const std::string plain = PlainText(text);
-    const int hotIndex = HotLetterIndex(text);
-    for (int c = 0; c < static_cast<int>(plain.size()) && 5 + c < width; ++c) {
+    // Texts are UTF-8 (a translation's letters take several bytes): one cell a character, and the
+    // hot letter's byte position counted in characters.
+    const std::wstring characters = finalcut::FString(plain).toWString();
+    const int hotByte = HotLetterIndex(text);
+    int hotIndex = -1;
+    if (hotByte >= 0) {
+      hotIndex = 0;
+      for (int b = 0; b < hotByte; ++b) hotIndex += (static_cast<unsigned char>(plain[static_cast<size_t>(b)]) & 0xC0) != 0x80;
+    }
+    for (int c = 0; c < static_cast<int>(characters.size()) && 5 + c < width; ++c) {
       setColorOf(c == hotIndex ? hot : normal);
       print() << finalcut::FPoint{6 + c, row + 1};
-      print(static_cast<wchar_t>(static_cast<unsigned char>(plain[static_cast<size_t>(c)])));
+      print(characters[static_cast<size_t>(c)]);
     }
     if (selected) setCursorPos(finalcut::FPoint{3, row + 1});
   }

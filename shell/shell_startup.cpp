@@ -9,6 +9,7 @@
 #include "platform/dos_paths.h"
 #include "platform/startup.h"
 #include "platform/terminal_size.h"
+#include "settings/localised_text.h"
 #include "settings/program_ini.h"
 #include "settings/settings.h"
 #include "shell/command_dispatch.h"
@@ -62,6 +63,17 @@ bool ScreenIsLargeEnough() {
   return false;
 }
 
+// The localised messages, before any window is built: LocFile as given when that file exists, else
+// in the program's folder. "None" loads nothing, as in the scanner (the error line would report a
+// failure nobody asked about). A file that loads in neither format leaves the built-in texts.
+void LoadShellMessages() {
+  const std::string locFile = gProgramIni.LocFile;
+  if (locFile.empty() || locFile == "None") return;
+  const std::string path = FileExists(locFile.c_str()) ? locFile : ProgramDir + locFile;
+  if (LoadMessages(path.c_str(), ProgramKind::Shell)) return;
+  ShellConsoleText("\nError loading NLS(*.dlk file with localization message)\n\n");
+}
+
 }  // namespace
 
 int ShellMain(int argc, char** argv) {
@@ -72,6 +84,7 @@ int ShellMain(int argc, char** argv) {
   ProgramDir = ProgramFolderOf(ProgramPathDos());
   SetProgramKind(ProgramKind::Shell);
   if (ReadProgramIni("qebdos32.ini") != 0) ShellConsoleText("INI-file is not loaded.\n");
+  LoadShellMessages();
   // A scan request without a user interface would hand its caller a profile never written.
   if (!ScreenIsLargeEnough()) return 0;
 

@@ -74,11 +74,25 @@ TEST(MessageCatalogue, EnglishExportReadsBackToTheBuiltInTexts) {
   }
 }
 
-// A call that names a message passes the catalogue's built-in text, so the English catalogue a
-// translator gets is what the programs show.
+// A call that names a message passes the catalogue's built-in text (or one of the variants the
+// catalogue lists), so the English catalogue a translator gets is what the programs show. The
+// scanner names messages kMsg...; the shell's ShellText (FileMenu, ...) and ShellMenuText (cmLoadProfile,
+// ...) are kMsgShellFileMenu and kMsgMenuLoadProfile.
 TEST(MessageCatalogue, CallSitesPassTheCatalogueText) {
   const auto names = ByName();
-  const std::regex use(R"re((kMsg\w+)\s*,\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re");
+  std::multimap<std::string, std::string> variants;
+#define ZOR_VARIANT(name, text) variants.emplace(#name, text);
+  ZOR_SHELL_TEXT_VARIANTS(ZOR_VARIANT)
+#undef ZOR_VARIANT
+  const std::string literals = R"re(\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re";
+  const struct {
+    std::regex use;
+    const char* prefix;  // of the catalogue name, before the name in the call
+  } forms[] = {
+      {std::regex(R"re((kMsg\w+)\s*,)re" + literals), ""},
+      {std::regex(R"re((?:ShellText|addPage)\((?:shellmsg::)?(\w+)\s*,)re" + literals), "kMsgShell"},
+      {std::regex(R"re(ShellMenuText\(cm(\w+)\s*,)re" + literals), "kMsgMenu"},
+  };
   const std::regex literal(R"re("((?:[^"\\]|\\.)*)")re");
   int checked = 0;
   for (const char* folder : {"scanner", "shell"}) {
@@ -86,17 +100,25 @@ TEST(MessageCatalogue, CallSitesPassTheCatalogueText) {
     if (!fs::exists(dir)) continue;
     for (const auto& file : fs::directory_iterator(dir)) {
       const std::string source = ReadAll(file.path());
-      for (std::sregex_iterator m(source.begin(), source.end(), use), end; m != end; ++m) {
-        std::string text;
-        const std::string literals = (*m)[2];
-        for (std::sregex_iterator l(literals.begin(), literals.end(), literal); l != end; ++l) {
-          const std::string piece = (*l)[1];
-          for (size_t i = 0; i < piece.size(); ++i) text += piece[i] == '\\' ? Unescaped(piece[++i]) : piece[i];
+      for (const auto& form : forms) {
+        for (std::sregex_iterator m(source.begin(), source.end(), form.use), end; m != end; ++m) {
+          std::string text;
+          const std::string pieces = (*m)[2];
+          for (std::sregex_iterator l(pieces.begin(), pieces.end(), literal); l != end; ++l) {
+            const std::string piece = (*l)[1];
+            for (size_t i = 0; i < piece.size(); ++i) text += piece[i] == '\\' ? Unescaped(piece[++i]) : piece[i];
+          }
+          const std::string name = form.prefix + (*m)[1].str();
+          const auto found = names.find(name);
+          if (found == names.end()) {
+            ADD_FAILURE() << name << " is not in the catalogue (" << file.path() << ")";
+            continue;
+          }
+          bool known = text == found->second->text;
+          for (auto v = variants.equal_range(name); v.first != v.second; ++v.first) known = known || text == v.first->second;
+          EXPECT_TRUE(known) << name << " in " << file.path() << ": \"" << text << "\" is not \"" << found->second->text << "\"";
+          ++checked;
         }
-        const auto found = names.find((*m)[1]);
-        ASSERT_NE(found, names.end()) << (*m)[1] << " in " << file.path();
-        EXPECT_EQ(text, found->second->text) << (*m)[1] << " in " << file.path();
-        ++checked;
       }
     }
   }

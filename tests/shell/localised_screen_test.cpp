@@ -1,0 +1,64 @@
+// ZorShell with the German translation of the package (build/dist) on an 80 x 25 tmux screen, once
+// as the message file and once as the resource library (its menus read for the menu items).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/shell/screen_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class LocalisedShell : public ::testing::TestWithParam<const char*> {
+ protected:
+  void SetUp() override {
+    if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  }
+  // Puts the translation beside the program and names it in the program INI.
+  static void UseTranslation(const ScreenSession& s, const std::string& file) {
+    const fs::path dist = fs::path(ZOR_BUILD_DIR).parent_path() / "dist";
+    ASSERT_TRUE(fs::exists(dist / GetParam())) << "the package lacks " << GetParam();
+    fs::copy_file(dist / GetParam(), fs::path(s.folder()) / file);
+    std::ofstream(fs::path(s.folder()) / "qebdos32.ini", std::ios::binary)
+        << "[QEB32]\r\nDefaultProfile=defdos32.prf\r\nLocFile=" << file << "\r\n\r\n[Drives]\r\nC=" << s.folder()
+        << "\r\n";
+  }
+};
+
+TEST_P(LocalisedShell, MenusAndPagesAreGerman) {
+  ScreenSession s("[Report]\r\nReport=Yes\r\nReportFileName=zordos32.rep\r\n");
+  UseTranslation(s, GetParam());
+  ASSERT_TRUE(s.Start());
+  s.Run({
+      {{}, {" Datei  Einstellungen  Hilfe", "Orte", "Optionen", "Bericht", "Aktionen", "[ ] Diskettenlaufwerke",
+            "[ ] Netzlaufwerke", "[ ] Festplatten", "Eigenschaften", "Neuer Ordner"},
+       {"File", "Error loading NLS"}},
+      {{"M-r"}, {"[X] Berichtsdatei", "Anh\xC3\xA4ngen", "Erweiterter Bericht"}},
+      {{"M-o"}, {"[ ] Unterordner am Schluss pr\xC3\xBC" "fen", "Wechseldatentr\xC3\xA4ger pr\xC3\xBC" "fen"}},
+      {{"M-d"}, {"Profil als Standard speichern", "Profil laden...", "Profil speichern unter...", "Protokoll zeigen...",
+                 "Beenden"}},
+      {{"Escape", "M-e"}, {"Orte", "Optionen", "Bericht", "Aktionen", "Anpassen", "N\xC3\xA4" "chste Seite",
+                           "Vorige Seite"}},
+  });
+}
+
+// A file that loads in neither format: the error line on the console, then the English screen.
+TEST(LocalisedShellError, UnloadableFileGivesTheErrorLineAndEnglish) {
+  if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ScreenSession s("");
+  std::ofstream(fs::path(s.folder()) / "qebdos32.ini", std::ios::binary)
+      << "[QEB32]\r\nLocFile=broken.dll\r\n\r\n[Drives]\r\nC=" << s.folder() << "\r\n";
+  std::ofstream(fs::path(s.folder()) / "broken.dll", std::ios::binary) << "MZ not a library";
+  ASSERT_TRUE(s.Start("", 79, 25));  // too small: the shell ends before its screen covers the line
+  EXPECT_TRUE(s.WaitFor("Error loading NLS(*.dlk file with localization message)")) << s.Screen();
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(BothFormats, LocalisedShell, ::testing::Values("german.dlk", "german.dll"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                           return std::string(info.param).find(".dlk") != std::string::npos ? "MessageFile" : "Library";
+                         });
+
+}  // namespace
