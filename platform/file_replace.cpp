@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -85,8 +86,14 @@ int ReplacementCommit(const char* replacement, const char* path) {
 }
 
 bool IsReplacementLeftover(const char* path, std::string* original) {
+  if (!path) return false;
+  // Most files are not replacements: their name says so before any look at the disk.
+  const char* name = path;
+  for (const char* p = path; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  if (strncasecmp(name, kPrefix, kPrefixLength) != 0) return false;
   std::string host;
-  if (!path || !DosToHost(path, host)) return false;
+  if (!DosToHost(path, host)) return false;
   size_t slash = host.rfind('/');
   size_t nameAt = slash == std::string::npos ? 0 : slash + 1;
   if (host.compare(nameAt, kPrefixLength, kPrefix) != 0 || host.size() == nameAt + kPrefixLength) return false;

@@ -3,6 +3,7 @@
 // that ends calls past their budget or interrupted by a break.
 #include "platform/guarded_call.h"
 
+#include <pthread.h>
 #include <setjmp.h>
 #include <signal.h>
 #include <sys/time.h>
@@ -225,6 +226,8 @@ void Install() {
   sigemptyset(&sa.sa_mask);
   for (size_t i = 0; i < sizeof kFaultSignals / sizeof kFaultSignals[0]; ++i)
     sigaction(kFaultSignals[i], &sa, &previousFault[i]);
+  // A child process has no tick of its own until it arms one.
+  pthread_atfork(nullptr, nullptr, [] { tickArmed = 0; });
   sa.sa_sigaction = OnTick;
   // Restarted system calls: a tick that lands in an engine read must not make it fail.
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;

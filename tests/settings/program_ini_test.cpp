@@ -26,6 +26,21 @@ TEST_F(ProgramIniTest, MissingFileLeavesDefaults) {
   EXPECT_STREQ(gProgramIni.SetFile, "QEB.SET");
   EXPECT_EQ(gProgramIni.BasePath, ".");
   EXPECT_EQ(gProgramIni.SearchInSubDir, 0);
+  EXPECT_EQ(gProgramIni.BaseCallSeconds, 5);
+}
+
+// The time budget of one call into base code: a number of seconds, "No" for none; a later file without the
+// key gets the default back.
+TEST_F(ProgramIniTest, BaseCallBudget) {
+  const struct {
+    const char* line;
+    int32_t seconds;
+  } cases[] = {{"BaseCallSeconds=12\r\n", 12}, {"BaseCallSeconds=No\r\n", 0}, {"BaseCallSeconds=0\r\n", 0}, {"", 5}};
+  for (const auto& c : cases) {
+    WriteFile("ZOR/qebdos32.ini", std::string("[Configuration]\r\n") + c.line);
+    EXPECT_EQ(ReadProgramIni("qebdos32.ini"), 0) << c.line;
+    EXPECT_EQ(gProgramIni.BaseCallSeconds, c.seconds) << c.line;
+  }
 }
 
 TEST_F(ProgramIniTest, ReadsBothSectionsFromTheProgramFolder) {
