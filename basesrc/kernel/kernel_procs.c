@@ -35,25 +35,33 @@ int DoStdJump(const u8* code, u8 method, u16 p1, u16 p2, u16 p3);
 #define PARTITION_TABLE 0x1BEu
 #define PARTITION_COUNT 4u
 
-/* State of the object being presented. Every static is initialised: an uninitialised one would start
-   as 0x30 bytes in base code. */
-static u8 kernKind = 0;            /* KIND_* of the current file */
-static u8 kernStage = 0;           /* 0 entry 0; then the stages of the kind, in order */
-static u8 kernSub = 0;             /* _Sub_Type of the current entry, kept for the jump chain */
-static u8 kernInChain = 0;         /* 1 while the current entry is code whose jumps are followed */
-static u8 kernHops = 0;            /* jumps followed from the current entry point */
-static u32 kernEntryPos = 0;       /* file offset of _Page_A and _Page_C */
-static s32 kernImageBase = 0;      /* file offset of the load image's first byte (COM: -0x100, so IP 100h is 0) */
-static u32 kernSegLinear = 0;      /* CS * 16 inside the load image, for IP arithmetic in the segment */
-static u32 kernSeen[ZOR_MAX_ENTRIES] = {0};  /* entry offsets already presented */
-static u32 kernSeenCount = 0;
-static u32 kernJumpTarget = 0;     /* set by DoStdJump */
-static u8 kernJumpSet = 0;
-static u8 kernPartitions[64] = {0};  /* partition table of the master boot record being presented */
-static u8 kernPartition = 0;       /* next partition entry to present */
-static u8 kernSectorHow = 0;       /* ZOR_PLACE_* of the sector in _Page_A */
-static u16 kernSectorCx = 0;       /* its cylinder and sector (ZOR_PLACE_BIOS) */
-static u8 kernSectorDh = 0;        /* its head (ZOR_PLACE_BIOS) */
+/* State of the object being presented. It is published as _KernelEntryState (its first u32 is its
+   size), so that the engine keeps it per nesting level: after an archive entry or an unpacked image was
+   scanned, the container's own entries are still the ones presented. Initialised: an uninitialised
+   static would start as 0x30 bytes in base code. */
+struct KernEntryState {
+  u32 size;
+  u8 kind; /* KIND_* of the current file */
+  u8 stage; /* 0 entry 0; then the stages of the kind, in order */
+  u8 sub; /* _Sub_Type of the current entry, kept for the jump chain */
+  u8 inChain; /* 1 while the current entry is code whose jumps are followed */
+  u8 hops; /* jumps followed from the current entry point */
+  u32 entryPos; /* file offset of _Page_A and _Page_C */
+  s32 imageBase; /* file offset of the load image's first byte (COM: -0x100, so IP 100h is 0) */
+  u32 segLinear; /* CS * 16 inside the load image, for IP arithmetic in the segment */
+  u32 seen[ZOR_MAX_ENTRIES]; /* entry offsets already presented */
+  u32 seenCount; /* entry offsets presented so far */
+  u32 jumpTarget; /* set by DoStdJump */
+  u8 jumpSet; /* 1 when jumpTarget is set */
+  u8 partitions[64]; /* partition table of the master boot record being presented */
+  u8 partition; /* next partition entry to present */
+  u8 sectorHow; /* ZOR_PLACE_* of the sector in _Page_A */
+  u16 sectorCx; /* its cylinder and sector (ZOR_PLACE_BIOS) */
+  u8 sectorDh; /* its head (ZOR_PLACE_BIOS) */
+};
+struct KernEntryState KernelEntryState = {sizeof(struct KernEntryState), 0, 0, 0, 0, 0, 0, 0, 0, {0}, 0, 0, 0, {0},
+                                          0, 0, 0, 0};
+static struct KernEntryState* const kern = &KernelEntryState;
 
 /* ---- file kinds --------------------------------------------------------------------------------- */
 
@@ -180,40 +188,40 @@ static int KernLoadPages(u32 pos) {
 
 static int KernSeen(u32 pos) {
   u32 i;
-  for (i = 0; i < kernSeenCount; ++i)
-    if (kernSeen[i] == pos) return 1;
+  for (i = 0; i < kern->seenCount; ++i)
+    if (kern->seen[i] == pos) return 1;
   return 0;
 }
 
 /* Presents the entry at pos with the sub-type given. Returns: 1 when it was set up; 0 when pos lies
    outside the stream, was presented before, the entry budget is spent or nothing could be read. */
 static int KernPresent(u32 pos, u8 sub, u8 isCode, u8 hops) {
-  if (pos >= File_Length || KernSeen(pos) || kernSeenCount >= ZOR_MAX_ENTRIES) return 0;
+  if (pos >= File_Length || KernSeen(pos) || kern->seenCount >= ZOR_MAX_ENTRIES) return 0;
   if (!KernLoadPages(pos)) return 0;
-  kernSeen[kernSeenCount++] = pos;
-  kernEntryPos = pos;
-  kernSub = sub;
-  kernInChain = isCode;
-  kernHops = hops;
+  kern->seen[kern->seenCount++] = pos;
+  kern->entryPos = pos;
+  kern->sub = sub;
+  kern->inChain = isCode;
+  kern->hops = hops;
   Sub_Type = sub;
   return 1;
 }
 
 /* Sets the segment that jumps of the next entry point are computed in. */
 static void KernSetSegment(s32 imageBase, u32 segLinear) {
-  kernImageBase = imageBase;
-  kernSegLinear = segLinear & 0xFFFFFu;
+  kern->imageBase = imageBase;
+  kern->segLinear = segLinear & 0xFFFFFu;
 }
 
 /* File offset of IP in the current segment (real-mode arithmetic: the linear address wraps at 1 MB). */
 static s32 KernOffsetOfIp(u32 ip) {
-  return kernImageBase + (s32)((kernSegLinear + (ip & 0xFFFFu)) & 0xFFFFFu);
+  return kern->imageBase + (s32)((kern->segLinear + (ip & 0xFFFFu)) & 0xFFFFFu);
 }
 
 /* The next stage of the current kind. Returns: 1 when it presented an entry. */
 static int KernPresentStage(u8 stage) {
   u32 len = File_Length;
-  if (kernKind == KIND_MZ) {
+  if (kern->kind == KIND_MZ) {
     if (stage == 1 && len >= MZ_FULL_HEADER) {
       u32 paras = ZorWord(Header + MZ_HEADER_PARAS);
       s32 entry;
@@ -233,7 +241,7 @@ static int KernPresentStage(u8 stage) {
     }
     return 0;
   }
-  if (kernKind == KIND_DRIVER && (stage == 1 || stage == 2)) {
+  if (kern->kind == KIND_DRIVER && (stage == 1 || stage == 2)) {
     KernSetSegment(0, 0);
     return KernPresent(ZorWord(Header + (stage == 1 ? DRV_STRATEGY : DRV_INTERRUPT)), ZOR_SUB_DRIVER, 1, 0);
   }
@@ -244,13 +252,13 @@ static int KernPresentStage(u8 stage) {
 
 /* Follows one jump from the current entry point. Returns: 1 with *target set. */
 static int KernFollowJump(u32* target) {
-  kernJumpSet = 0;
+  kern->jumpSet = 0;
   /* The jump records of every base first, so a base can teach forms the standard decoding lacks. */
-  if (_DoJump(Area_Owner, Page_A) && kernJumpSet) {
-    *target = kernJumpTarget;
+  if (_DoJump(Area_Owner, Page_A) && kern->jumpSet) {
+    *target = kern->jumpTarget;
     return 1;
   }
-  kernJumpSet = 0;
+  kern->jumpSet = 0;
   switch (Page_A[0]) {
     case 0xE9:
     case 0xE8:
@@ -262,28 +270,28 @@ static int KernFollowJump(u32* target) {
     default:
       return 0;
   }
-  *target = kernJumpTarget;
-  return kernJumpSet;
+  *target = kern->jumpTarget;
+  return kern->jumpSet;
 }
 
 /* ---- sector objects ----------------------------------------------------------------------------- */
 
 /* Remembers where the sector now in _Page_A was read, so a cure writes it back to the same place. */
 static void KernSectorAt(u8 how, u16 cylSector, u8 head) {
-  kernSectorHow = how;
-  kernSectorCx = cylSector;
-  kernSectorDh = head;
+  kern->sectorHow = how;
+  kern->sectorCx = cylSector;
+  kern->sectorDh = head;
 }
 
 static int KernFirstSector(void) {
   memset(Page_A, 0, ZOR_SMALL_PAGE);
   memset(Page_B, 0, ZOR_SMALL_PAGE);
   memset(Page_E, 0, ZOR_SMALL_PAGE);
-  kernSectorHow = ZOR_PLACE_NONE;
+  kern->sectorHow = ZOR_PLACE_NONE;
   if (Object_Type == ZOR_OBJECT_MBR) {
     if (!_Read_13(Area_Owner, Disk, 0x0001, 0, 1, Page_A)) return 0;
     KernSectorAt(ZOR_PLACE_BIOS, 0x0001, 0);
-    memcpy(kernPartitions, Page_A + PARTITION_TABLE, sizeof kernPartitions);
+    memcpy(kern->partitions, Page_A + PARTITION_TABLE, sizeof kern->partitions);
     memcpy(Page_B, Page_A, ZOR_SECTOR);
     Sub_Type = ZOR_SUB_MBR;
     return 1;
@@ -297,8 +305,8 @@ static int KernFirstSector(void) {
 /* The boot sector of the next partition with a type, read at its starting head/cylinder/sector; the
    master boot record stays in _Page_B. */
 static int KernNextPartition(void) {
-  while (kernPartition < PARTITION_COUNT) {
-    const u8* p = kernPartitions + 16u * kernPartition++;
+  while (kern->partition < PARTITION_COUNT) {
+    const u8* p = kern->partitions + 16u * kern->partition++;
     u16 cylSector = (u16)(p[2] | (p[3] << 8));
     if (p[4] == 0 || (cylSector & 0x3Fu) == 0) continue;  /* unused entry, or sector 0 which does not exist */
     if (!_Read_13(Area_Owner, Disk, cylSector, p[1], 1, Page_A)) continue;
@@ -339,12 +347,12 @@ int DoStdJump(const u8* code, u8 method, u16 p1, u16 p2, u16 p3) {
   if (!code) return 0;
   /* Where the code bytes lie in the file: they are a copy of the current entry's pages. */
   if (code >= Page_A && code < Page_A + ZOR_SMALL_PAGE)
-    at = (s32)kernEntryPos + (s32)(code - Page_A);
+    at = (s32)kern->entryPos + (s32)(code - Page_A);
   else if (code >= Page_C && code < Page_C + ZOR_LARGE_PAGE)
-    at = (s32)kernEntryPos + (s32)(code - Page_C);
+    at = (s32)kern->entryPos + (s32)(code - Page_C);
   else
     return 0;
-  ip = (u32)(at - kernImageBase) - kernSegLinear;
+  ip = (u32)(at - kern->imageBase) - kern->segLinear;
   switch (method) {
     case ZOR_JUMP_REL16:
       if (p1 > 62) return 0;
@@ -365,38 +373,38 @@ int DoStdJump(const u8* code, u8 method, u16 p1, u16 p2, u16 p3) {
       return 0;
   }
   if (target < 0 || (u32)target >= File_Length) return 0;  /* a jump out of the file is not followed */
-  kernJumpTarget = (u32)target;
-  kernJumpSet = 1;
+  kern->jumpTarget = (u32)target;
+  kern->jumpSet = 1;
   return 1;
 }
 
-u32 KernelEntryOffset(void) { return kernEntryPos; }
+u32 KernelEntryOffset(void) { return kern->entryPos; }
 
 int KernelSectorPlace(u16* cylSector, u8* head) {
-  if (cylSector) *cylSector = kernSectorCx;
-  if (head) *head = kernSectorDh;
-  return kernSectorHow;
+  if (cylSector) *cylSector = kern->sectorCx;
+  if (head) *head = kern->sectorDh;
+  return kern->sectorHow;
 }
 
 int GetFirstEntry(void) {
-  kernStage = 0;
-  kernEntryPos = 0;
-  kernSectorHow = ZOR_PLACE_NONE;
-  kernSeenCount = 0;
-  kernInChain = 0;
-  kernHops = 0;
-  kernJumpSet = 0;
-  kernPartition = 0;
+  kern->stage = 0;
+  kern->entryPos = 0;
+  kern->sectorHow = ZOR_PLACE_NONE;
+  kern->seenCount = 0;
+  kern->inChain = 0;
+  kern->hops = 0;
+  kern->jumpSet = 0;
+  kern->partition = 0;
   KernSetSegment(-0x100, 0);
   if (Object_Type == ZOR_OBJECT_MBR || Object_Type == ZOR_OBJECT_BOOT) return KernFirstSector();
   if (Object_Type != ZOR_OBJECT_FILE || File_Length == 0) return 0;  /* memory is searched without entries */
   /* The kinds need at most the first ten bytes, which the engine has read into _Header. */
-  kernKind = KernClassify(Header, File_Length, Ext);
-  if (!KernPresent(0, kernKind == KIND_MZ       ? ZOR_SUB_MZ_HEADER
-                      : kernKind == KIND_DRIVER ? ZOR_SUB_DRIVER
-                      : kernKind == KIND_COM    ? ZOR_SUB_COM
+  kern->kind = KernClassify(Header, File_Length, Ext);
+  if (!KernPresent(0, kern->kind == KIND_MZ       ? ZOR_SUB_MZ_HEADER
+                      : kern->kind == KIND_DRIVER ? ZOR_SUB_DRIVER
+                      : kern->kind == KIND_COM    ? ZOR_SUB_COM
                                                 : ZOR_SUB_DATA,
-                   kernKind == KIND_COM, 0))
+                   kern->kind == KIND_COM, 0))
     return 0;
   /* _Header holds the first kilobyte from now on, so records can check the start of the file beyond
      the 64 bytes the engine read, whatever entry is current. */
@@ -407,15 +415,15 @@ int GetFirstEntry(void) {
 int GetNextEntry(void) {
   if (Object_Type == ZOR_OBJECT_MBR) return KernNextPartition();
   if (Object_Type != ZOR_OBJECT_FILE) return 0;
-  while (kernInChain && kernHops < ZOR_MAX_HOPS) {
+  while (kern->inChain && kern->hops < ZOR_MAX_HOPS) {
     u32 target;
     if (!KernFollowJump(&target)) break;
-    if (KernPresent(target, kernSub, 1, (u8)(kernHops + 1))) return 1;
+    if (KernPresent(target, kern->sub, 1, (u8)(kern->hops + 1))) return 1;
     break;  /* outside the stream or seen before: the chain ends here */
   }
-  kernInChain = 0;
-  while (kernStage < KERN_LAST_STAGE)
-    if (KernPresentStage(++kernStage)) return 1;
+  kern->inChain = 0;
+  while (kern->stage < KERN_LAST_STAGE)
+    if (KernPresentStage(++kern->stage)) return 1;
   return 0;
 }
 

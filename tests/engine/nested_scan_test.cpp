@@ -14,6 +14,7 @@
 #include "engine/engine_services.h"
 #include "engine/match_context.h"
 #include "engine/page_cache.h"
+#include "engine/public_symbols.h"
 #include "platform/file_access.h"
 #include "tests/engine/event_log.h"
 #include "tests/engine/test_base.h"
@@ -43,6 +44,20 @@ std::string Archive(const std::vector<std::pair<std::string, std::string>>& entr
   return a;
 }
 
+// A published kernel entry state (first u32 its size), changed by every _GetFirstEntry: the archive
+// procedure checks at each call that the container's own is back after the nested scans.
+struct KernelState {
+  uint32_t size = sizeof(KernelState);
+  uint32_t object = 0;  // which object's entries were presented last
+};
+KernelState kernelState;
+uint32_t objectsPresented = 0;
+int FirstEntryWithState() {
+  kernelState.object = ++objectsPresented;
+  return TestKernel::First();
+}
+std::vector<bool> stateKept;
+
 constexpr uint16_t kStateSaved = 1;
 constexpr uint32_t kStateTag = 0x54415243;
 
@@ -54,15 +69,16 @@ int ToyArchive() {
   char sig[4] = {};
   if (wa->P_N == 0) return SvcPRead(e, sig, 4) == 4 && std::memcmp(sig, "TARC", 4) == 0 ? 0 : 2;
   struct State {
-    uint32_t tag, next;
+    uint32_t tag, next, object;
   } s{};
   if (wa->AFlags & kStateSaved) {
     uint8_t block[64];
     if (SvcSLoad(e, block) != sizeof s) return 5;  // the block is gone: an answer the engine ends on
     std::memcpy(&s, block, sizeof s);
     if (s.tag != kStateTag) return 5;
+    stateKept.push_back(kernelState.object == s.object);
   } else {
-    s = {kStateTag, SvcPSeek(e, 0, 1) + 4};
+    s = {kStateTag, SvcPSeek(e, 0, 1) + 4, kernelState.object};
   }
   wa->AFlags &= ~kStateSaved;
   for (;;) {
@@ -121,6 +137,11 @@ class NestedScanTest : public ::testing::Test {
     base->Short(zorbase::kTypePacker, "ToyPack", 0x400, "PAK1", 0, "").procedure =
         base->Module(zorbase::kTypePacker, ToyPacker);
     base->Commit();
+    TheEngine->procs.GetFirstEntry = FirstEntryWithState;
+    kernelState.object = objectsPresented = 0;
+    AddPublic(*TheEngine, "_KernelEntryState", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&kernelState)),
+              nullptr, 0);
+    stateKept.clear();
   }
   void TearDown() override {
     EngineRelease();
@@ -154,8 +175,8 @@ class NestedScanTest : public ::testing::Test {
 std::vector<std::string> NestedScanTest::doneNames;
 
 // An archive whose middle entry is an archive: every entry is scanned under its composed name, the outer
-// procedure's walk survives the inner archive's entries (its save stack is kept apart), and the findings
-// reach the container.
+// procedure's walk survives the inner archive's entries (its save stack is kept apart, and so is the
+// kernel's published entry state), and the findings reach the container.
 TEST_F(NestedScanTest, EntriesOfNestedArchivesKeepTheOuterWalk) {
   std::string inner = Archive({{"x.com", Infected()}, {"y.txt", "plain"}});
   std::string path = dir.Dos("outer.arc");
@@ -173,6 +194,8 @@ TEST_F(NestedScanTest, EntriesOfNestedArchivesKeepTheOuterWalk) {
   EXPECT_STREQ(o.Virus_Name, "Demo.Append");
   EXPECT_EQ(log.Count(EV_ARCHIVE), 2);
   EXPECT_EQ(log.Count(EV_INFECTED), 2);
+  // At every later call of each archive, the kernel's entry state is that archive's own again.
+  EXPECT_EQ(stateKept, std::vector<bool>(5, true));
   EXPECT_TRUE(TempEmpty());
   const SaveBlock* stack = TheWorkArea->Save_Stack;
   EXPECT_EQ(stack, nullptr);
