@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/dos_paths.h"
@@ -20,9 +21,13 @@ inline const std::string& FuzzDriveFolder() {
     if (!made) __builtin_trap();
     DrivesClear();
     if (!DrivesMap('C', made, nullptr) || !SetCurrentDrive('C') || !ChangeFolder("C:\\")) __builtin_trap();
+    // The handler runs after the string below is destroyed (it was registered first), so it keeps a
+    // copy of its own.
+    static char removeAtExit[sizeof pattern];
+    std::memcpy(removeAtExit, made, sizeof pattern);
     std::atexit([] {
       std::error_code ec;
-      std::filesystem::remove_all(FuzzDriveFolder(), ec);
+      std::filesystem::remove_all(removeAtExit, ec);
     });
     return std::string(made);
   }();
