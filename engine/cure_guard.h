@@ -3,7 +3,8 @@
 // original is untouched, so at every moment its path holds all of the infected file or all of the cured
 // one. A kill leaves at most the replacement, which the next run recognises and removes.
 //
-// Where a drive cannot rename (a drive served from a disk image), the cure runs in place with a copy of
+// Where a drive cannot rename (a drive served from a disk image) or the file has other names (hard links
+// a rename would leave infected), the cure runs in place with a copy of
 // the original beside it ("QEBnnnnn.TMP"), which puts the original back when the cure fails.
 //
 // Reusable for every write-back of a whole file (a cured image, a rebuilt archive):

@@ -21,7 +21,7 @@ constexpr size_t kPrefixLength = sizeof kPrefix - 1;
 constexpr size_t kNameMax = 255;
 
 // The host path of the real file path names (links followed). Returns: false when there is none.
-bool RealHostFile(const char* dosPath, std::string* host) {
+bool RealHostFile(const char* dosPath, std::string* host, nlink_t* links) {
   std::string named;
   if (!dosPath || !DosToHost(dosPath, named)) return false;
   struct stat st {};
@@ -35,6 +35,7 @@ bool RealHostFile(const char* dosPath, std::string* host) {
   }
   if (!S_ISREG(st.st_mode)) return false;
   *host = named;
+  *links = st.st_nlink;
   return true;
 }
 
@@ -52,7 +53,10 @@ bool ReplacementOf(const std::string& real, std::string* replacement) {
 
 int ReplacementCreate(const char* path, std::string* replacement) {
   std::string real, host;
-  if (!RealHostFile(path, &real) || !ReplacementOf(real, &host)) return 0;
+  nlink_t links = 0;
+  if (!RealHostFile(path, &real, &links) || !ReplacementOf(real, &host)) return 0;
+  // A rename would give only this name the new content; the file's other names would keep the old one.
+  if (links > 1) return 0;
   for (int attempt = 0; attempt < 2; ++attempt) {
     int fd = HostCallTable().open(host.c_str(), O_WRONLY | O_CREAT | O_EXCL, S_IRUSR | S_IWUSR);
     if (fd >= 0) {
@@ -69,7 +73,8 @@ int ReplacementCreate(const char* path, std::string* replacement) {
 
 int ReplacementCommit(const char* replacement, const char* path) {
   std::string real, host;
-  if (!RealHostFile(path, &real) || !replacement || !DosToHost(replacement, host)) return 0;
+  nlink_t links = 0;
+  if (!RealHostFile(path, &real, &links) || !replacement || !DosToHost(replacement, host)) return 0;
   struct stat original {};
   if (HostCallTable().stat(real.c_str(), &original) != 0) return 0;
   // Owner first (a change of owner may clear the set-id bits), then the permission bits.
@@ -82,7 +87,15 @@ int ReplacementCommit(const char* replacement, const char* path) {
   bool synced = HostCallTable().fsync(fd) == 0;
   HostCallTable().close(fd);
   if (!synced) return 0;
-  return HostCallTable().rename(host.c_str(), real.c_str()) == 0 ? 1 : 0;
+  if (HostCallTable().rename(host.c_str(), real.c_str()) != 0) return 0;
+  // The folder's new entry reaches the disk too; a folder that cannot be synced changes nothing now.
+  size_t slash = real.rfind('/');
+  int folder = HostCallTable().open(slash == std::string::npos ? "." : real.substr(0, slash + 1).c_str(), O_RDONLY, 0);
+  if (folder >= 0) {
+    HostCallTable().fsync(folder);
+    HostCallTable().close(folder);
+  }
+  return 1;
 }
 
 bool IsReplacementLeftover(const char* path, std::string* original) {

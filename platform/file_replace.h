@@ -11,7 +11,8 @@
 
 // Creates the empty replacement for path. A left-over of the same name is removed first.
 // Returns: 1 with *replacement set (DOS form); 0 when path is not a file of the host's own folders (a
-// drive served from an image) or its folder takes no new file.
+// drive served from an image), has other names (hard links, which a rename would leave with the old
+// content) or its folder takes no new file.
 int ReplacementCreate(const char* path, std::string* replacement);
 
 // Gives the replacement the original's permission bits and owner, makes its bytes durable, and renames

@@ -308,6 +308,35 @@ TEST_F(FileCure, FaultAtAnyPointLeavesTheCuredFileOrTheOriginal) {
   }
 }
 
+// A file with a second name (a hard link) is cured under both names: a replacement renamed over one name
+// would leave the other one infected.
+TEST_F(FileCure, HardLinkedFileIsCuredUnderEveryName) {
+  const zorspec::Specimen& s = SpecimenNamed("app_com.com");
+  WriteFile(s.file, s.infected);
+  fs::create_hard_link(Host(s.file), Host("second_name.com"));
+  ScanObject o = DisinfectExisting(s.file);
+  EXPECT_EQ(o.RFlags & (RF_DISINFECTED | RF_CURE_FAILED), RF_DISINFECTED);
+  EXPECT_TRUE(ReadFile(s.file) == s.clean);
+  EXPECT_TRUE(ReadFile("second_name.com") == s.clean);
+  fs::remove(Host("second_name.com"));
+  EXPECT_TRUE(Leftovers(s.file).empty());
+  fs::remove(Host(s.file));
+}
+
+// A symbolic link is cured as the file it names: the file gets the cured content and the link stays a link.
+TEST_F(FileCure, LinkedFileIsCuredAndTheLinkKept) {
+  const zorspec::Specimen& s = SpecimenNamed("app_com.com");
+  WriteFile("target.com", s.infected);
+  fs::create_symlink(Host("target.com"), Host("link.com"));
+  ScanObject o = DisinfectExisting("link.com");
+  EXPECT_EQ(o.RFlags & (RF_DISINFECTED | RF_CURE_FAILED), RF_DISINFECTED);
+  EXPECT_TRUE(fs::is_symlink(Host("link.com")));
+  EXPECT_TRUE(ReadFile("target.com") == s.clean);
+  fs::remove(Host("link.com"));
+  EXPECT_TRUE(Leftovers("target.com").empty());
+  fs::remove(Host("target.com"));
+}
+
 // A file infected twice by the same appender: the rescan after the first cure is a whole new pass, so it
 // finds the inner infection at the jump target and cures it too, ending with the clean original.
 TEST_F(FileCure, FileInfectedTwiceIsCuredTwice) {
