@@ -70,7 +70,7 @@ int IsNtSystem();
 int FileLockExclusive(FileHandle* h, uint32_t waitMs);
 
 // Why a path could not be scanned, as the host tells it.
-enum class PathProblem { None, NotFound, AccessDenied, TooLong, NotAFile, Other };
+enum class PathProblem { None, NotFound, AccessDenied, TooLong, NotAFile, TooLarge, Other };
 // The problem errno describes (None for 0).
 PathProblem ProblemFromHostError(int error);
 // Why the file or folder at a DOS path cannot be read: None when it can be (a file is opened for

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/dos_paths.h"
 #include "platform/file_access.h"
+#include "platform/whole_file.h"
 #include "platform/signature.h"
 #include "scanner/console_output.h"
 #include "scanner/engine_event.h"
@@ -72,17 +73,9 @@ bool AskBasesPath(std::string& answer) {
   return !answer.empty();
 }
 
-// Reads a whole file through the file layer. Returns false when it cannot be opened.
-bool ReadWholeFile(const std::string& path, std::string& text) {
-  FileHandle* h = FileCreate(path.c_str(), ACCESS_READ, SHARE_READ, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
-  if (h == INVALID_FILE_HANDLE) return false;
-  const uint32_t size = FileSize(h, nullptr);
-  text.assign(size, '\0');
-  uint32_t got = 0;
-  const int ok = size == 0 || FileRead(h, &text[0], size, &got, nullptr);
-  FileClose(h);
-  text.resize(ok ? got : 0);
-  return true;
+// The set file, read whole by the platform's guarded reader. Returns false when it cannot be read.
+bool ReadSetFileText(const std::string& path, std::string& text) {
+  return ReadWholeFile(path.c_str(), SETTINGS_FILE_LIMIT, text) == WHOLE_FILE_OK;
 }
 
 // The first line of the set file that is not a comment (signature records read as comments).
@@ -109,7 +102,7 @@ bool CanOpen(const std::string& path) {
 // Returns BASES_LOADED when the check passed.
 int CheckSetFile(const std::string& setName) {
   std::string text;
-  if (!ReadWholeFile(setName, text)) {
+  if (!ReadSetFileText(setName, text)) {
     Ask("Set-file cannot open. Program will be closed", ASK_NOTICE, gRun.options.SkipDialogs);
     gRun.BaseStatus |= BasesMissing;
     return BASES_NOT_LOADED;

@@ -16,6 +16,7 @@
 #include "platform/file_access.h"
 #include "platform/file_options.h"
 #include "platform/memory_files.h"
+#include "platform/whole_file.h"
 #include "platform/memory_image.h"
 #include "scanner/actions.h"
 #include "scanner/console_output.h"
@@ -136,22 +137,18 @@ bool ScanListFile() {
   const uint8_t savedMask = loc->FileMask;
   loc->FileMask = FILE_SELECT_ALL;
   const uint32_t mode = BuildMode();
-  FileHandle* list = FileCreate(gRun.options.ListFile.c_str(), ACCESS_READ, SHARE_READ, nullptr,
-                                OPEN_EXISTING_FILE, 0, nullptr);
-  if (list == INVALID_FILE_HANDLE) {
+  std::string text;
+  const WholeFileResult read = ReadWholeFile(gRun.options.ListFile.c_str(), LIST_FILE_SIZE_LIMIT, text);
+  if (read != WHOLE_FILE_OK) {
     // Not one of the files it names was scanned: never a silent skip.
-    const PathProblem problem = ReadProblem(gRun.options.ListFile.c_str());
-    ReportUnscanned(gRun.options.ListFile, problem == PathProblem::None ? PathProblem::Other : problem);
+    const PathProblem problem = read == WHOLE_FILE_NOT_FOUND ? ReadProblem(gRun.options.ListFile.c_str())
+                                : read == WHOLE_FILE_NOT_A_FILE ? PathProblem::NotAFile
+                                : read == WHOLE_FILE_TOO_LARGE  ? PathProblem::TooLarge
+                                                                : PathProblem::Other;
+    ReportUnscanned(gRun.options.ListFile, problem == PathProblem::None ? PathProblem::NotFound : problem);
     loc->FileMask = savedMask;
     return true;
   }
-  std::string text;
-  const uint32_t size = FileSize(list, nullptr);
-  text.resize(size);
-  uint32_t got = 0;
-  if (size > 0) FileRead(list, &text[0], size, &got, nullptr);
-  text.resize(got);
-  FileClose(list);
 
   size_t pos = 0;
   while (pos < text.size() && gRun.ScanActive) {

@@ -16,6 +16,7 @@ const char* UnscannedText(PathProblem problem) {
     case PathProblem::AccessDenied: return LocText(kMsgAccessDenied, "access denied.");
     case PathProblem::TooLong: return LocText(kMsgPathTooLong, "path too long.");
     case PathProblem::NotAFile: return LocText(kMsgNotAFile, "not a file.");
+    case PathProblem::TooLarge: return LocText(kMsgTooLarge, "too large.");
     case PathProblem::None:
     case PathProblem::Other: break;
   }

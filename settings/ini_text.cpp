@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/file_access.h"
+#include "platform/whole_file.h"
 #include "settings/settings.h"
 #include "settings/settings_platform.h"
 
@@ -55,32 +56,23 @@ void CutIniLines(IniText& text) {
 
 // Returns READ_OK, READ_NO_MEMORY, READ_NOT_FOUND, READ_ERROR.
 uint8_t LoadIniText(const char* path, IniText& text) {
-  FileHandle* file = FileCreate(path, ACCESS_READ, SHARE_READ_WRITE, nullptr, OPEN_EXISTING_FILE, 0, nullptr);
-  if (file == INVALID_FILE_HANDLE) return READ_NOT_FOUND;
-  uint32_t length = FileSize(file, nullptr);
-  // On i386 a file of 2 GB or more cannot be held (and length + 1 wraps for 4 GB - 1): an
-  // unchecked size would throw past the caller or read into a buffer smaller than the file.
-  if (static_cast<uint64_t>(length) + 1 > text.buffer.max_size()) {
-    FileClose(file);
-    return READ_NO_MEMORY;
+  // The platform's guarded reader: no FIFO or device, nothing larger than a settings file can be.
+  std::string whole;
+  switch (ReadWholeFile(path, SETTINGS_FILE_LIMIT, whole)) {
+    case WHOLE_FILE_OK: break;
+    case WHOLE_FILE_NOT_FOUND: return READ_NOT_FOUND;
+    case WHOLE_FILE_TOO_LARGE: return READ_NO_MEMORY;
+    default:
+      std::vector<char>().swap(text.buffer);
+      text.lines.clear();
+      return READ_ERROR;
   }
   try {
-    text.buffer.assign(static_cast<size_t>(length) + 1, 0);
+    text.buffer.assign(whole.begin(), whole.end());
+    text.buffer.push_back(0);
   } catch (const std::exception&) {
-    FileClose(file);
     return READ_NO_MEMORY;
   }
-  uint32_t got = 0;
-  int readOk = length == 0 ? 1 : FileRead(file, text.buffer.data(), length, &got, nullptr);
-  int closeOk = FileClose(file);
-  if (!readOk || !closeOk) {
-    std::vector<char>().swap(text.buffer);
-    text.lines.clear();
-    return READ_ERROR;
-  }
-  // A file that shrank while being read is used as far as it was read.
-  text.buffer.resize(static_cast<size_t>(got) + 1);
-  text.buffer.back() = 0;
   // A zero byte inside the file ends the text there, as it would for any C-string reader.
   text.buffer.resize(std::strlen(text.buffer.data()) + 1);
   CutIniLines(text);

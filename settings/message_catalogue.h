@@ -84,6 +84,7 @@
   M(kMsgAccessDenied, 0x9111, "access denied.") \
   M(kMsgPathTooLong, 0x9112, "path too long.") \
   M(kMsgNotAFile, 0x9113, "not a file.") \
+  M(kMsgTooLarge, 0x9115, "too large.") \
   M(kMsgCantOpenObject, 0x9114, "I/O error (can't open file).") \
   /* Engine events: base loading and linking */ \
   M(kMsgCantOpenFile, 0x933E, "Can't open file: %s") \

@@ -296,3 +296,30 @@ TEST_F(CommandLineRun, ASetFileThatFailsItsCheckIsSaid) {
 }
 
 }  // namespace
+
+namespace {
+
+// Files read whole refuse what is no plain file or too large, with a line that says so, and never
+// hang or end the program.
+TEST_F(CommandLineRun, FilesReadWholeRefuseFifosDevicesAndGiants) {
+  ASSERT_EQ(mkfifo((folder_ / "list.fifo").c_str(), 0600), 0);
+  Write("huge.lst", "C:\\t\\x.com\r\n");
+  fs::resize_file(folder_ / "huge.lst", 3ull << 30);  // sparse
+  for (const char* list : {"C:\\list.fifo", "C:\\huge.lst"}) {
+    SCOPED_TRACE(list);
+    EXPECT_EQ(Run({"/I0", std::string("/@=") + list}), 8) << Output();
+    EXPECT_NE(Output().find(std::string("File ") + list + " refused: "), std::string::npos) << Output();
+  }
+  // The program INI as a FIFO and as a link to an endless device: the run still starts and ends.
+  for (const char* kind : {"fifo", "device"}) {
+    SCOPED_TRACE(kind);
+    fs::remove(folder_ / "qebdos32.ini");
+    if (std::string(kind) == "fifo") ASSERT_EQ(mkfifo((folder_ / "qebdos32.ini").c_str(), 0600), 0);
+    else fs::create_symlink("/dev/zero", folder_ / "qebdos32.ini");
+    EXPECT_EQ(Run({"/?"}), 1) << Output();
+    EXPECT_NE(Output().find("refused: not a plain file"), std::string::npos) << Output();
+    EXPECT_NE(Output().find("Usage: ZorDos32.exe"), std::string::npos) << Output();
+  }
+}
+
+}  // namespace
