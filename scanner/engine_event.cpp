@@ -229,7 +229,10 @@ int OnObjectDone(ScanObject* object) {
     JsonError(object, "disk full", "disk out of space.");
     PlainLine(object, kMsgDiskFull, "disk out of space.");
   }
-  if ((flags & RF_CORRUPTED) && !(object->RFlags & RF_REPORTED)) {
+  // An archive always has its "archive:" line before this one; its own damage (entries keep theirs) is
+  // still told, unless the disk ran full, which explains it.
+  const bool damagedArchive = (flags & RF_ARCHIVE) && !(flags & RF_DISK_FULL);
+  if ((flags & RF_CORRUPTED) && (!(object->RFlags & RF_REPORTED) || damagedArchive)) {
     CountStatistic(STAT_CORRUPTED);
     JsonFinding(object, "corrupted", "");
     if (gSettings.Corrupted.Copy) CopyObject(object->Object_Name, gSettings.Corrupted.Folder, object->Archive_Level);

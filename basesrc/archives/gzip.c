@@ -6,6 +6,7 @@
 #include "archive_base.h"
 
 #define GZ_HANDED_OUT 0x0002u /* AFlags: the entry was given; the next call ends the archive */
+#define GZ_DAMAGED 0x0004u    /* AFlags: the data ended early or failed its check; told when the archive ends */
 #define GZ_HEADER 10u
 #define GZ_METHOD_DEFLATE 8
 #define GZ_FEXTRA 0x04u
@@ -45,7 +46,11 @@ int decode(void) {
   got = File_Length > start ? File_Length - start : 0;
   if (got > sizeof header) got = sizeof header;
   if (P_N == 0) return got >= GZ_HEADER && ArcReadAt(start, header, got) && GzIsMember(header) ? 0 : ARC_DONE;
-  if (AFlags & GZ_HANDED_OUT) return ARC_DONE;
+  if (AFlags & GZ_HANDED_OUT) {
+    /* The damage belongs to the archive, not to the entry (which is scanned as what came out). */
+    if (AFlags & GZ_DAMAGED) RFlags |= ARC_RF_CORRUPTED;
+    return ARC_DONE;
+  }
   AFlags |= GZ_HANDED_OUT;
   if (got < GZ_HEADER || !ArcReadAt(start, header, got) || !GzIsMember(header)) return ARC_DONE;
   GzName(header, got);
@@ -64,6 +69,6 @@ int decode(void) {
   }
   Delete(in);
   if (rc == ARC_REFUSED) return ARC_DONE;
-  if (rc == ARC_DAMAGED) RFlags |= ARC_RF_CORRUPTED;
+  if (rc == ARC_DAMAGED) AFlags |= GZ_DAMAGED;
   return ARC_ENTRY;
 }

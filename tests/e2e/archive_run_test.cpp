@@ -157,6 +157,10 @@ TEST_F(ArchiveRun, DamagedAndCutArchives) {
   for (const char* entry : {"nodir.zip/eicar.com", "baddata.zip/eicar.com", "cut.zip/eicar.com", "cut.tar/eicar.com"}) {
     EXPECT_TRUE(HasLine(std::string(entry) + "\tinfected: EICAR-Test-File")) << entry << "\n" << Report();
   }
+  // The archives' own damage is told (a directory that does not add up, data that fails its check, a cut).
+  for (const char* archive : {"nodir.zip", "baddata.zip", "cut.zip", "cut.tgz"}) {
+    EXPECT_TRUE(HasLine(std::string(archive) + "\tcorrupted.")) << archive << "\n" << Report();
+  }
   for (const char* archive : {"nodir.zip", "baddata.zip", "cut.zip", "cut.tgz", "cut.tar"})
     EXPECT_TRUE(HasLine(std::string(archive) + "\tarchive: " + Kind(archive))) << archive << "\n" << Report();
 }
