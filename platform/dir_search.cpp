@@ -106,6 +106,7 @@ bool FillEntry(const std::string& hostFolder, const char* name, dev_t folderDevi
   std::string path = hostFolder == "/" ? "/" + std::string(name) : hostFolder + "/" + name;
   struct stat st {};
   if (HostCallTable().lstat(path.c_str(), &st) != 0) return false;
+  NoteExistingHostPath(path);
   if (S_ISLNK(st.st_mode)) {
     // A link to a file stands for that file; links to folders are not followed, so walks end.
     if (HostCallTable().stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;

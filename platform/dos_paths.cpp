@@ -62,9 +62,19 @@ std::string JoinHost(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
+// The last host path found to exist under its exact spelling. The engine resolves the name of one file
+// several times (attributes, open, the report's checks) right after the folder search listed it: the
+// note saves an lstat each time. A stale note matters only when that very file vanished and a name
+// differing from it in case alone exists: the exact spelling is then still given, and fails where it
+// is used, as a vanished file does.
+std::string gExistingHostPath;
+
 bool HostEntryExists(const std::string& hostPath) {
+  if (!gExistingHostPath.empty() && hostPath == gExistingHostPath) return true;
   struct stat st {};
-  return HostCallTable().lstat(hostPath.c_str(), &st) == 0;
+  if (HostCallTable().lstat(hostPath.c_str(), &st) != 0) return false;
+  gExistingHostPath = hostPath;
+  return true;
 }
 
 // First name in the host folder (sorted order) equal to name ignoring ASCII case.
@@ -162,6 +172,8 @@ bool DosFullPath(const char* dosPath, std::string& fullPath) {
   }
   return true;
 }
+
+void NoteExistingHostPath(const std::string& hostPath) { gExistingHostPath = hostPath; }
 
 bool DosToHost(const char* dosPath, std::string& hostPath) {
   DosPathParts parts;

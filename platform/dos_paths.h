@@ -5,6 +5,10 @@
 #pragma once
 #include <string>
 
+// Tells path resolution that hostPath exists under this exact spelling (the folder search has just
+// seen it), so that resolving its name next needs no lstat of its own.
+void NoteExistingHostPath(const std::string& hostPath);
+
 // Turns a DOS path (absolute, drive-relative "C:X", rooted "\X" or relative; "\" or "/" separators)
 // into a host path. "." and ".." are applied, ".." stops at the drive root. Components that do not
 // exist keep the case written (so new files are created as named). Returns false when the drive is

@@ -7,6 +7,7 @@
 
 #include "platform/dos_paths.h"
 #include "platform/drives.h"
+#include "platform/host_calls.h"
 #include "platform/host_ini.h"
 #include "platform/startup.h"
 #include "scratch_drive.h"
@@ -104,6 +105,32 @@ TEST_F(DosPaths, DosPathsMapToHostPaths) {
   std::string host;
   EXPECT_FALSE(DosToHost("D:\\X", host));  // unmapped drive
   EXPECT_FALSE(DosToHost("", host));
+}
+
+// A name the folder search has just listed is resolved without asking the host again; any other name
+// is looked up as before, and the case-insensitive search still finds a name written in another case.
+TEST_F(DosPaths, ANameJustListedIsResolvedWithoutAnotherLookup) {
+  static int lookups;
+  WriteHostFile("seen.com", "x");
+  WriteHostFile("other.com", "y");
+  ScopedHostCall<int (*)(const char*, struct stat*)> count(&HostCalls::lstat, [](const char* p, struct stat* st) {
+    ++lookups;
+    return ::lstat(p, st);
+  });
+  NoteExistingHostPath(Host("seen.com"));
+  struct { const char* dos; std::string host; int lookups; } cases[] = {
+      {"C:\\seen.com", Host("seen.com"), 0},
+      {"C:\\seen.com", Host("seen.com"), 0},
+      {"C:\\other.com", Host("other.com"), 1},
+      {"C:\\OTHER.COM", Host("other.com"), 2},  // the exact spelling is missing, then the folder's entries
+  };
+  for (const auto& c : cases) {
+    lookups = 0;
+    std::string host;
+    ASSERT_TRUE(DosToHost(c.dos, host)) << c.dos;
+    EXPECT_EQ(host, c.host) << c.dos;
+    EXPECT_EQ(lookups, c.lookups) << c.dos;
+  }
 }
 
 TEST_F(DosPaths, HostPathsTurnIntoDosFormOnTheLongestPrefixDrive) {
