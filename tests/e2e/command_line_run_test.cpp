@@ -323,3 +323,32 @@ TEST_F(CommandLineRun, FilesReadWholeRefuseFifosDevicesAndGiants) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README's program INI, taken from the README itself, works as written (its comments stand on
+// lines of their own: the INI reader takes everything after "=" as the value).
+TEST_F(CommandLineRun, TheReadmesProgramIniWorksAsWritten) {
+  std::ifstream readme(std::string(ZOR_SOURCE_DIR) + "/README.md");
+  std::string line, ini;
+  bool inBlock = false;
+  while (std::getline(readme, line)) {
+    if (line == "`qebdos32.ini`:") {
+      inBlock = true;
+      continue;
+    }
+    if (!inBlock) continue;
+    if (line.empty() && !ini.empty()) break;
+    if (line.rfind("    ", 0) != 0) continue;
+    std::string text = line.substr(4);
+    if (text == "C=/") text = "C=" + folder_.string();  // the drive map of this package folder
+    ini += text + "\r\n";
+  }
+  ASSERT_NE(ini.find("[QEB32]"), std::string::npos) << "the README's INI example was not found";
+  Write("qebdos32.ini", ini);
+  EXPECT_EQ(Run({"/I0", "/WT=C:\\r.rep", "C:\\t\\x.com"}), 4) << ini << Output();
+  EXPECT_EQ(Output().find("Error loading localization file"), std::string::npos) << Output();
+  EXPECT_NE(Read("r.rep").find("C:\\t\\x.com\tinfected: EICAR-Test-File"), std::string::npos) << Read("r.rep");
+}
+
+}  // namespace
