@@ -1,0 +1,567 @@
+/* Messages of plain mail files and of mbox databases: the walk over one message that finds its parts
+   (MIME multiparts nested up to MAIL_DEPTH levels, a body without MIME, uuencoded blocks inside text)
+   and decodes the one wanted (base64, quoted-printable, uuencode, or the text as it stands).
+   The engine calls the procedure once per entry; every call walks the current message again from its
+   start and hands out the next part by its number, so that no parse state has to survive a call. */
+#ifndef ZOR_MAIL_MESSAGE_H
+#define ZOR_MAIL_MESSAGE_H
+
+#include <string.h>
+
+#include "archive_base.h"
+
+#define MAIL_LINE 2048u      /* longer lines are taken in pieces */
+#define MAIL_HEADER 2048u    /* one unfolded header field */
+#define MAIL_DEPTH 8u        /* nested multiparts followed */
+#define MAIL_BOUNDARY 76u    /* a boundary has at most 70 characters */
+#define MAIL_NAME 200u
+
+/* Reads the P file line by line between two offsets. */
+typedef struct {
+  u8* buf;
+  u32 base, fill, at, end;
+  int lineStart; /* the next byte begins a line (not the rest of a long one) */
+} MailReader;
+
+static void MailReaderOpen(MailReader* r, u8* buf, u32 from, u32 end) {
+  r->buf = buf;
+  r->base = from;
+  r->fill = 0;
+  r->at = 0;
+  r->end = end;
+  r->lineStart = 1;
+}
+
+/* The next line without its CR LF into line. Returns: its length, or -1 at the end (or when the work
+   must stop). *offset gets the file offset of its first byte, *whole whether that begins a line. */
+static int MailReadLine(MailReader* r, char* line, u32* offset, int* whole) {
+  u32 n = 0;
+  *whole = r->lineStart;
+  *offset = r->base + r->at;
+  for (;;) {
+    u8 c;
+    if (r->at == r->fill) {
+      u32 part;
+      r->base += r->fill;
+      r->fill = 0;
+      r->at = 0;
+      part = r->end > r->base ? r->end - r->base : 0;
+      if (part > ARC_PIECE) part = ARC_PIECE;
+      if (part == 0 || !ArcReadAt(r->base, r->buf, part) || _Rotate(Area_Owner, 1)) {
+        if (n == 0) return -1;
+        r->lineStart = 1;
+        break;
+      }
+      r->fill = part;
+      if (n == 0) *offset = r->base;
+    }
+    c = r->buf[r->at++];
+    if (c == '\n') {
+      r->lineStart = 1;
+      break;
+    }
+    line[n++] = (char)c;
+    if (n == MAIL_LINE - 1) {
+      r->lineStart = 0;
+      break;
+    }
+  }
+  if (r->lineStart && n && line[n - 1] == '\r') --n;
+  line[n] = '\0';
+  return (int)n;
+}
+
+static int MailLower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+static int MailStartsWith(const char* s, const char* prefix) {
+  while (*prefix)
+    if (MailLower((u8)*s++) != MailLower((u8)*prefix++)) return 0;
+  return 1;
+}
+
+/* A header field's name: printable characters without blanks up to a colon. Returns: its length with
+   the colon, 0 when the line is no header field. */
+static u32 MailFieldName(const char* line, u32 n) {
+  u32 i;
+  for (i = 0; i < n && i < 77; ++i) {
+    u8 c = (u8)line[i];
+    if (c == ':') return i ? i + 1 : 0;
+    if (c <= ' ' || c > '~') return 0;
+  }
+  return 0;
+}
+
+/* "begin 644 name" of uuencode, or "begin-base64 644 name" of uuencode -m. Returns: the offset of the
+   name in line, 0 when it is no such line; *base64 says which form. */
+static u32 MailUuBegin(const char* line, u32 n, int* base64) {
+  u32 at, digits = 0;
+  if (n > 13 && memcmp(line, "begin-base64 ", 13) == 0) {
+    *base64 = 1;
+    at = 13;
+  } else if (n > 6 && memcmp(line, "begin ", 6) == 0) {
+    *base64 = 0;
+    at = 6;
+  } else {
+    return 0;
+  }
+  while (at < n && line[at] >= '0' && line[at] <= '7') ++at, ++digits;
+  if (digits < 3 || digits > 4 || at >= n || line[at] != ' ' || at + 1 >= n) return 0;
+  return at + 1;
+}
+
+/* The value of a parameter (boundary, name, filename) of a header field into out. Returns: its length. */
+static u32 MailParameter(const char* field, const char* name, char* out, u32 room) {
+  u32 k = (u32)strlen(name), n = 0;
+  const char* p = field;
+  for (;;) {
+    while (*p && *p != ';') ++p;
+    if (!*p++) break;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!MailStartsWith(p, name) || p[k] != '=') continue;
+    p += k + 1;
+    if (*p == '"') {
+      ++p;
+      while (*p && *p != '"' && n < room - 1) out[n++] = *p++;
+    } else {
+      while (*p && *p != ';' && *p != ' ' && *p != '\t' && n < room - 1) out[n++] = *p++;
+    }
+    out[n] = '\0';
+    return n;
+  }
+  out[0] = '\0';
+  return 0;
+}
+
+/* Output of the entry being decoded, gathered into pieces. */
+typedef struct {
+  u8* piece;
+  u32 fill;
+  int refused;
+  u32 bits, count; /* base64: the bits not yet written and how many sextets they hold */
+} MailSink;
+
+static void MailPut(MailSink* s, u8 c) {
+  if (s->refused) return;
+  s->piece[s->fill++] = c;
+  if (s->fill == ARC_PIECE) {
+    if (!ArcWrite(s->piece, s->fill)) s->refused = 1;
+    s->fill = 0;
+  }
+}
+
+static void MailFlush(MailSink* s) {
+  if (!s->refused && s->fill && !ArcWrite(s->piece, s->fill)) s->refused = 1;
+  s->fill = 0;
+}
+
+static int MailSextet(u8 c) {
+  if (c >= 'A' && c <= 'Z') return c - 'A';
+  if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+  if (c >= '0' && c <= '9') return c - '0' + 52;
+  if (c == '+') return 62;
+  if (c == '/') return 63;
+  return -1;
+}
+
+/* The bytes of a quantum that ends early (2 or 3 sextets). Returns: 1 when one was open. */
+static int MailBase64Rest(MailSink* s) {
+  int open = s->count != 0;
+  if (s->count >= 2) MailPut(s, (u8)(s->bits >> (s->count == 2 ? 4 : 10)));
+  if (s->count == 3) MailPut(s, (u8)(s->bits >> 2));
+  s->bits = 0;
+  s->count = 0;
+  return open;
+}
+
+/* Base64 text of one line; characters outside the alphabet are passed over, as mail readers do. */
+static void MailBase64(MailSink* s, const char* line, u32 n) {
+  u32 i;
+  for (i = 0; i < n; ++i) {
+    int v = MailSextet((u8)line[i]);
+    if (line[i] == '=') {
+      MailBase64Rest(s); /* padding: the quantum ends here */
+      continue;
+    }
+    if (v < 0) continue;
+    s->bits = (s->bits << 6) | (u32)v;
+    if (++s->count == 4) {
+      MailPut(s, (u8)(s->bits >> 16));
+      MailPut(s, (u8)(s->bits >> 8));
+      MailPut(s, (u8)s->bits);
+      s->bits = 0;
+      s->count = 0;
+    }
+  }
+}
+
+/* The end of a base64 text. Returns: 1 when it ended inside a quantum, which a complete text never does. */
+static int MailBase64End(MailSink* s) { return MailBase64Rest(s); }
+
+static int MailHex(u8 c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = (u8)MailLower(c);
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+/* One quoted-printable line: "=XX" is a byte, a final "=" joins the next line. */
+static void MailQuotedPrintable(MailSink* s, const char* line, u32 n, int whole) {
+  u32 i;
+  while (n && (line[n - 1] == ' ' || line[n - 1] == '\t')) --n; /* trailing blanks are not data */
+  for (i = 0; i < n; ++i) {
+    if (line[i] == '=') {
+      int hi, lo;
+      if (i + 1 == n) return; /* soft line break */
+      hi = i + 2 < n ? MailHex((u8)line[i + 1]) : -1;
+      lo = i + 2 < n ? MailHex((u8)line[i + 2]) : -1;
+      if (hi >= 0 && lo >= 0) {
+        MailPut(s, (u8)(hi * 16 + lo));
+        i += 2;
+        continue;
+      }
+    }
+    MailPut(s, (u8)line[i]);
+  }
+  if (whole) {
+    MailPut(s, '\r');
+    MailPut(s, '\n');
+  }
+}
+
+/* One uuencoded line: a length character, then four characters for every three bytes. */
+static void MailUuLine(MailSink* s, const char* line, u32 n) {
+  u32 want, i;
+  if (n == 0) return;
+  want = (u32)((line[0] - ' ') & 0x3F);
+  for (i = 1; want; i += 4) {
+    u32 v = 0, k;
+    for (k = 0; k < 4; ++k) v = (v << 6) | (i + k < n ? (u32)((line[i + k] - ' ') & 0x3F) : 0);
+    for (k = 0; k < 3 && want; ++k, --want) MailPut(s, (u8)(v >> (16 - 8 * k)));
+  }
+}
+
+/* The walk over one message. */
+typedef struct {
+  MailReader in;
+  MailSink out;
+  char* line;
+  char* field;
+  u32 wanted;       /* number of the part to hand out */
+  u32 counter;      /* parts met so far */
+  int database;     /* the message is one of an mbox: "From " begins the next one, ">From " is quoted */
+  u32 next;         /* mbox: offset of the next message, the end when there is none */
+  const char* prefix; /* put before every entry name */
+  int ended;        /* the message's end was met */
+  int damaged;
+  int pending;      /* a line read but not used yet */
+  int pendingLength;
+  int pendingWhole;
+  u32 pendingOffset;
+  char boundary[MAIL_DEPTH][MAIL_BOUNDARY];
+  u32 depth;
+} MailWalk;
+
+/* The next line of the message. Returns: its length, -1 at the message's end. */
+static int MailNext(MailWalk* w, int* whole) {
+  u32 offset;
+  int n;
+  if (w->ended) return -1;
+  if (w->pending) {
+    w->pending = 0;
+    *whole = w->pendingWhole;
+    return w->pendingLength;
+  }
+  n = MailReadLine(&w->in, w->line, &offset, whole);
+  if (n < 0) {
+    w->ended = 1;
+    return -1;
+  }
+  if (w->database && *whole && n >= 5 && memcmp(w->line, "From ", 5) == 0) {
+    w->next = offset; /* the message ends before the next one */
+    w->ended = 1;
+    return -1;
+  }
+  return n;
+}
+
+/* Which boundary of the open multiparts the line is. Returns: its level + 1, 0 for none; *closing for
+   the closing form "--boundary--". */
+static u32 MailBoundaryLine(MailWalk* w, u32 n, int* closing) {
+  u32 level, k;
+  w->line[n] = '\0';
+  if (n < 3 || w->line[0] != '-' || w->line[1] != '-') return 0;
+  for (level = w->depth; level > 0; --level) {
+    const char* b = w->boundary[level - 1];
+    k = (u32)strlen(b);
+    const char* rest = w->line + 2 + k;
+    if (k == 0 || n < 2 + k || memcmp(w->line + 2, b, k) != 0) continue;
+    *closing = rest[0] == '-' && rest[1] == '-';
+    if (*closing) rest += 2;
+    while (*rest == ' ' || *rest == '\t') ++rest;
+    if (*rest) continue; /* a longer line that only begins like the boundary */
+    return level;
+  }
+  return 0;
+}
+
+#define MAIL_RAW 0
+#define MAIL_B64 1
+#define MAIL_QP 2
+
+typedef struct {
+  int multipart;
+  int encoding;
+  char boundary[MAIL_BOUNDARY];
+  char name[MAIL_NAME];
+} MailEntity;
+
+static void MailTakeField(const char* field, MailEntity* e) {
+  char value[MAIL_NAME];
+  if (MailStartsWith(field, "content-type:")) {
+    const char* t = field + 13;
+    while (*t == ' ' || *t == '\t') ++t;
+    e->multipart = MailStartsWith(t, "multipart/");
+    if (e->multipart) MailParameter(field, "boundary", e->boundary, sizeof e->boundary);
+    if (!e->name[0] && MailParameter(field, "name", value, sizeof value)) memcpy(e->name, value, sizeof value);
+  } else if (MailStartsWith(field, "content-disposition:")) {
+    if (MailParameter(field, "filename", value, sizeof value)) memcpy(e->name, value, sizeof value);
+  } else if (MailStartsWith(field, "content-transfer-encoding:")) {
+    const char* t = field + 26;
+    while (*t == ' ' || *t == '\t') ++t;
+    if (MailStartsWith(t, "base64")) e->encoding = MAIL_B64;
+    else if (MailStartsWith(t, "quoted-printable")) e->encoding = MAIL_QP;
+  }
+}
+
+/* The header fields of an entity, up to the empty line that ends them. Returns: 0 at the message's end. */
+static int MailHeaders(MailWalk* w, MailEntity* e) {
+  u32 used = 0;
+  int whole, n;
+  memset(e, 0, sizeof *e);
+  while ((n = MailNext(w, &whole)) >= 0) {
+    int folded = whole && n && (w->line[0] == ' ' || w->line[0] == '\t');
+    if (!folded && used) {
+      w->field[used] = '\0';
+      MailTakeField(w->field, e);
+      used = 0;
+    }
+    if (whole && n == 0) return 1;
+    if (whole && !folded && !MailFieldName(w->line, (u32)n)) {
+      /* No header at all: the entity starts with its body. */
+      w->pending = 1;
+      w->pendingLength = n;
+      w->pendingWhole = whole;
+      return 1;
+    }
+    if (used + (u32)n < MAIL_HEADER - 1) {
+      memcpy(w->field + used, w->line, (u32)n);
+      used += (u32)n;
+    }
+  }
+  if (used) {
+    w->field[used] = '\0';
+    MailTakeField(w->field, e);
+  }
+  return 0;
+}
+
+/* Starts the part numbered `number` when it is the wanted one: its name, the engine's consent. Returns: 1
+   when its data are to be written. */
+static int MailBegin(MailWalk* w, u32 number, const char* name) {
+  char full[512];
+  u32 n = 0, k;
+  if (number != w->wanted) return 0;
+  k = (u32)strlen(w->prefix);
+  memcpy(full, w->prefix, k);
+  n = k;
+  if (name && name[0]) {
+    k = (u32)strlen(name);
+    if (k > sizeof full - 1 - n) k = sizeof full - 1 - n;
+    memcpy(full + n, name, k);
+    n += k;
+  } else {
+    u32 v = number + 1, d = 1;
+    memcpy(full + n, "part", 4);
+    n += 4;
+    while (v / d >= 10) d *= 10;
+    for (; d; d /= 10) full[n++] = (char)('0' + v / d % 10);
+  }
+  ArcSetName(full, n);
+  if (!_CheckExt(Area_Owner)) {
+    ++w->wanted; /* skipped: the next part is wanted now */
+    return 0;
+  }
+  return 1;
+}
+
+/* The body of a leaf entity up to the boundary that ends it. Returns: 1 when the wanted part was written
+   (the walk ends), 0 to go on; *boundaryLevel and *closing describe the line that ended the body. */
+static int MailBody(MailWalk* w, const MailEntity* e, int asEntry, u32* boundaryLevel, int* closing) {
+  int whole, n, writing = 0, uu = 0, uuBase64 = 0, uuWriting = 0;
+  u32 number;
+  *boundaryLevel = 0;
+  if (asEntry) {
+    number = w->counter++;
+    writing = MailBegin(w, number, e->name);
+  }
+  while ((n = MailNext(w, &whole)) >= 0) {
+    u32 level = w->depth && whole ? MailBoundaryLine(w, (u32)n, closing) : 0;
+    const char* text = w->line;
+    if (level) {
+      *boundaryLevel = level;
+      break;
+    }
+    if (w->database && whole && text[0] == '>') {
+      u32 q = 0;
+      while (text[q] == '>') ++q;
+      if ((u32)n >= q + 5 && memcmp(text + q, "From ", 5) == 0) ++text, --n; /* ">From " quoting */
+    }
+    if (e->encoding == MAIL_B64) {
+      if (writing) MailBase64(&w->out, text, (u32)n);
+    } else {
+      if (uu && whole) {
+        if ((!uuBase64 && n == 3 && memcmp(text, "end", 3) == 0) || (uuBase64 && n == 4 && memcmp(text, "====", 4) == 0)) {
+          uu = 0;
+          if (uuWriting) {
+            if (uuBase64) MailBase64End(&w->out);
+            MailFlush(&w->out);
+            return 1;
+          }
+        } else if (uuWriting) {
+          if (uuBase64) MailBase64(&w->out, text, (u32)n);
+          else MailUuLine(&w->out, text, (u32)n);
+        }
+      } else if (whole) {
+        u32 at = MailUuBegin(text, (u32)n, &uuBase64);
+        if (at) {
+          uu = 1;
+          uuWriting = MailBegin(w, w->counter++, text + at);
+        }
+      }
+      if (writing) {
+        if (e->encoding == MAIL_QP) {
+          MailQuotedPrintable(&w->out, text, (u32)n, whole);
+        } else {
+          u32 i;
+          for (i = 0; i < (u32)n; ++i) MailPut(&w->out, (u8)text[i]);
+          if (whole) MailPut(&w->out, '\n');
+        }
+      }
+    }
+    if (w->out.refused) return 1;
+  }
+  if (uuWriting) {
+    w->damaged = 1; /* the uuencoded block has no end line */
+    if (uuBase64) MailBase64End(&w->out);
+    MailFlush(&w->out);
+    return 1;
+  }
+  if (writing) {
+    if (e->encoding == MAIL_B64 && MailBase64End(&w->out)) w->damaged = 1;
+    MailFlush(&w->out);
+    return 1;
+  }
+  return 0;
+}
+
+/* Walks the message from the reader's position and writes the part numbered w->wanted. Returns: 1 when
+   it was written, 0 when the message has no such part. headerless: the message is a bare uuencoded
+   file, whose text is no part of its own. */
+static int MailWalkMessage(MailWalk* w, int headerless) {
+  MailEntity e;
+  int more = 1;
+  w->depth = 0;
+  w->counter = 0;
+  if (headerless) {
+    memset(&e, 0, sizeof e);
+  } else {
+    more = MailHeaders(w, &e);
+  }
+  for (;;) {
+    u32 level = 0;
+    int closing = 0;
+    if (e.multipart && e.boundary[0] && w->depth < MAIL_DEPTH) {
+      /* A multipart: its preamble is passed over up to its first boundary. */
+      int whole, n;
+      memcpy(w->boundary[w->depth++], e.boundary, sizeof e.boundary);
+      while ((n = MailNext(w, &whole)) >= 0)
+        if (whole && (level = MailBoundaryLine(w, (u32)n, &closing)) != 0) break;
+      if (n < 0) {
+        w->damaged = 1; /* the multipart has no parts or no end */
+        return 0;
+      }
+    } else {
+      if (!more) {
+        /* Headers without a body: whole for a message, cut short for a part of a multipart. */
+        if (w->depth) w->damaged = 1;
+        return 0;
+      }
+      if (MailBody(w, &e, !headerless, &level, &closing)) return 1;
+      if (!level) {
+        if (w->depth) w->damaged = 1; /* the message ends inside a multipart */
+        return 0;
+      }
+    }
+    /* A boundary line: the next part begins, or its multipart ends and the epilogue is passed over. */
+    while (closing) {
+      int whole, n;
+      w->depth = level - 1;
+      if (w->depth == 0) return 0;
+      level = 0;
+      while ((n = MailNext(w, &whole)) >= 0)
+        if (whole && (level = MailBoundaryLine(w, (u32)n, &closing)) != 0) break;
+      if (n < 0) {
+        w->damaged = 1;
+        return 0;
+      }
+    }
+    w->depth = level;
+    more = MailHeaders(w, &e);
+    headerless = 0;
+  }
+}
+
+/* The work buffers of one call (the reader's piece, the sink's piece, a line and a header field).
+   Returns: 1, or 0 when there is no memory for them. */
+static int MailWalkOpen(MailWalk* w) {
+  u8* block = (u8*)New(2 * ARC_PIECE + MAIL_LINE + MAIL_HEADER);
+  memset(w, 0, sizeof *w);
+  if (!block) return 0;
+  w->in.buf = block;
+  w->out.piece = block + ARC_PIECE;
+  w->line = (char*)block + 2 * ARC_PIECE;
+  w->field = w->line + MAIL_LINE;
+  w->prefix = "";
+  return 1;
+}
+
+static void MailWalkClose(MailWalk* w) { Delete(w->in.buf); }
+
+/* Whether the bytes at the start of a file begin a mail message: header fields up to the empty line (or
+   the end of what was read), at least two of them known to mail. */
+static int MailLooksLikeHeaders(const u8* p, u32 n) {
+  static const char* const known[] = {"from:", "to:", "subject:", "date:", "received:", "return-path:", "message-id:",
+                                      "mime-version:", "content-type:", "delivered-to:", "reply-to:", "cc:", "x-mailer:", "sender:"};
+  u32 at = 0, found = 0, lines = 0;
+  while (at < n) {
+    u32 end = at, k, field;
+    while (end < n && p[end] != '\n') ++end;
+    if (end == n && lines) break; /* a line cut by the end of what was read */
+    k = end - at;
+    if (k && p[at + k - 1] == '\r') --k;
+    if (k == 0) break;
+    if (p[at] == ' ' || p[at] == '\t') {
+      if (!lines) return 0;
+    } else {
+      u32 i;
+      field = MailFieldName((const char*)p + at, k);
+      if (!field) return 0;
+      for (i = 0; i < sizeof known / sizeof known[0]; ++i)
+        if (field == strlen(known[i]) && MailStartsWith((const char*)p + at, known[i])) ++found;
+    }
+    ++lines;
+    at = end + 1;
+  }
+  return found >= 2;
+}
+
+#endif

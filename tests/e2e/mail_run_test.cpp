@@ -1,0 +1,154 @@
+// End-to-end scans of mail that the real tools write at test time: MIME messages of mpack (base64
+// attachments, a text part beside them), uuencoded files of uuencode (both forms), an mbox database built
+// from such messages (">From " quoting, a ZIP attachment taken apart in turn), a quoted-printable part;
+// the switches that choose plain mail and mail databases; text that only resembles mail; cut messages.
+#include "tests/e2e/package_fixture.h"
+
+namespace {
+
+// The anti-virus test file, built from two halves so that this source is not taken for it.
+const std::string kEicar = std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+
+class MailRun : public PackageFixture {
+ protected:
+  void SetUp() override {
+    PackageFixture::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* tool : {"mpack", "uuencode", "zip"})
+      if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
+        GTEST_SKIP() << tool << " is not installed (scripts/bootstrap installs it)";
+    fs::create_directories(folder_ / "t");
+    fs::create_directories(folder_ / "tmp");
+    setenv("TEMP", (folder_ / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    if (fs::exists(folder_ / "tmp")) {
+      EXPECT_TRUE(fs::is_empty(folder_ / "tmp")) << "temporary files were left behind";
+    }
+    unsetenv("TEMP");
+    PackageFixture::TearDown();
+  }
+  int Sh(const std::string& command) const {
+    const std::string line = "cd '" + (folder_ / "t").string() + "' && (" + command + ") >/dev/null 2>&1";
+    return WEXITSTATUS(std::system(line.c_str()));
+  }
+  // Scans C:\T with every file chosen and the options. Returns: the exit code.
+  int Scan(std::vector<std::string> options) const {
+    options.push_back("/*");
+    options.push_back("/WT=C:\\scan.rep");
+    options.push_back("C:\\t");
+    return Run(options);
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(Read("scan.rep"));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("C:\\t\\", 0) == 0) lines.push_back(line.substr(5));
+    }
+    return lines;
+  }
+  bool HasLine(const std::string& line) const {
+    const auto lines = Lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  bool Mentions(const std::string& name) const {
+    for (const std::string& line : Lines())
+      if (line.rfind(name, 0) == 0) return true;
+    return false;
+  }
+  std::string Report() const { return Read("scan.rep"); }
+  // Plain messages, uuencoded files and an mbox database of four messages, all from the tools.
+  void MakeMail() const {
+    Write("t/eicar.com", kEicar);
+    Write("t/clean.txt", "nothing to see\n");
+    Write("t/desc.txt", "See the file attached.\n");
+    // A quoted-printable part: "=58" is the first letter, a soft break splits the line.
+    Write("t/qp.eml", "From: a@example.com\nTo: b@example.com\nSubject: qp\nMIME-Version: 1.0\n"
+                      "Content-Type: multipart/mixed; boundary=\"outer\"\n\n--outer\n"
+                      "Content-Type: multipart/alternative; boundary=\"inner\"\n\n--inner\n"
+                      "Content-Type: text/plain\n\nhello\n--inner\nContent-Type: application/octet-stream; name=\"q.com\"\n"
+                      "Content-Transfer-Encoding: quoted-printable\n\n=58" + kEicar.substr(1, 30) + "=\n" +
+                      kEicar.substr(31) + "\n--inner--\n--outer--\n");
+    ASSERT_EQ(Sh("mpack -s one -o att.eml eicar.com && mpack -s two -d desc.txt -o text.eml eicar.com &&"
+                 "uuencode eicar.com eicar.com > eicar.uue && uuencode -m eicar.com e64.com > e64.uue &&"
+                 "zip -q e.zip eicar.com && mpack -s three -o m3.eml e.zip && mpack -s four -o m4.eml clean.txt &&"
+                 "mpack -s clean -o clean.eml clean.txt &&"
+                 "{ echo 'From a@example.com Thu Dec 24 07:00:00 2026'; cat m4.eml; echo;"
+                 "  echo 'From a@example.com Thu Dec 24 07:00:01 2026'; printf 'From: a@b\\nTo: c@d\\nSubject: uu\\n\\nHello\\n>From me\\n';"
+                 "  uuencode eicar.com uu.com; echo;"
+                 "  echo 'From a@example.com Thu Dec 24 07:00:02 2026'; sed 's/^From />From /' text.eml; echo;"
+                 "  echo 'From a@example.com Thu Dec 24 07:00:03 2026'; cat m3.eml; } > mail.mbox &&"
+                 "rm eicar.com e.zip m3.eml m4.eml desc.txt"),
+              0);
+  }
+};
+
+// The test file is found in every form of mail, under the entry's own name.
+TEST_F(MailRun, TheTestFileIsFoundInMessagesAndMailboxes) {
+  MakeMail();
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  for (const char* entry : {"att.eml/eicar.com", "text.eml/eicar.com", "eicar.uue/eicar.com", "e64.uue/e64.com",
+                            "qp.eml/q.com", "mail.mbox/message2/uu.com", "mail.mbox/message3/eicar.com",
+                            "mail.mbox/message4/e.zip/eicar.com"})
+    EXPECT_TRUE(HasLine(std::string(entry) + "\tinfected: EICAR-Test-File")) << entry << "\n" << Report();
+  EXPECT_TRUE(HasLine("att.eml\tarchive: Mail")) << Report();
+  EXPECT_TRUE(HasLine("mail.mbox\tarchive: Mailbox")) << Report();
+  EXPECT_TRUE(HasLine("mail.mbox/message4/e.zip\tarchive: ZIP")) << Report();
+  for (const std::string& line : Lines()) {
+    if (line.rfind("clean.", 0) == 0 || line.rfind("mail.mbox/message1", 0) == 0) {
+      EXPECT_EQ(line.find("infected"), std::string::npos) << line;
+    }
+  }
+}
+
+// /MP- leaves plain mail unopened, /MD- mail databases; the other kind is still opened.
+TEST_F(MailRun, SwitchesChoosePlainMailAndDatabases) {
+  MakeMail();
+  Scan({"/Y", "/MP-"});
+  EXPECT_FALSE(Mentions("att.eml")) << Report();
+  EXPECT_FALSE(Mentions("eicar.uue")) << Report();
+  EXPECT_TRUE(HasLine("mail.mbox/message3/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  Scan({"/Y", "/MD-"});
+  EXPECT_FALSE(Mentions("mail.mbox")) << Report();
+  EXPECT_TRUE(HasLine("att.eml/eicar.com\tinfected: EICAR-Test-File")) << Report();
+}
+
+// Text that only looks a little like mail is no mail; cut messages end with their lines, whatever was
+// complete before the cut is still scanned, and nothing hangs.
+TEST_F(MailRun, LookalikesAndCutMessages) {
+  MakeMail();
+  Write("t/notes.txt", "name: thing\nversion: 2\ndate: today\n\nFrom here on\n");
+  Write("t/letter.txt", "From here on we go\nTo: the end\n");
+  Write("t/begin.txt", "begin 644\nnot uuencoded at all\n");
+  Write("t/headers.yml", "from: x\nto: y\n  - list item\nnot a header line\n");
+  const std::string box = Read("t/mail.mbox"), text = Read("t/text.eml");
+  Write("t/cut.mbox", box.substr(0, box.size() - 150));
+  Write("t/cut.eml", text.substr(0, text.size() - 40));
+  Write("t/cutb.eml", text.substr(0, text.find("Content-MD5")));
+  Write("t/cutuu.uue", Read("t/eicar.uue").substr(0, 40));
+  const int code = Scan({"/Y", "/O"});
+  EXPECT_TRUE(code == 4 || code == 8) << code << "\n" << Report();
+  EXPECT_NE(Report().find("Scan process completed."), std::string::npos) << Report();
+  for (const char* name : {"notes.txt", "letter.txt", "begin.txt", "headers.yml"})
+    EXPECT_TRUE(HasLine(std::string(name) + "\tok.")) << name << "\n" << Report();
+  EXPECT_EQ(Report().find("unknown format"), std::string::npos) << Report();
+  EXPECT_TRUE(HasLine("cut.mbox/message3/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_TRUE(HasLine("cut.eml\tarchive: Mail")) << Report();
+  EXPECT_TRUE(HasLine("cutb.eml\tarchive: Mail")) << Report();
+  EXPECT_TRUE(HasLine("cutuu.uue\tarchive: Mail")) << Report();
+}
+
+// The demo families travel in mail as they do in archives.
+TEST_F(MailRun, DemoFamiliesInMail) {
+  const std::string tool = (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
+  if (!fs::exists(tool)) GTEST_SKIP() << "no specimen tool at " << tool;
+  ASSERT_EQ(std::system((tool + " " + (folder_ / "spec").string() + " >/dev/null").c_str()), 0);
+  ASSERT_EQ(Sh("cd ../spec && mpack -s demo -o ../t/demo.eml app_com.com && uuencode prep_com.com prep.com > ../t/demo.uue"), 0);
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  EXPECT_TRUE(HasLine("demo.eml/app_com.com\tinfected: Demo.Appender.COM")) << Report();
+  EXPECT_TRUE(HasLine("demo.uue/prep.com\tinfected: Demo.Prepender.COM")) << Report();
+}
+
+}  // namespace
