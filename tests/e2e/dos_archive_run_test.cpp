@@ -1,0 +1,129 @@
+// End-to-end scans of the archives of DOS-era archivers that the real tools write at test time (arj):
+// every method, folders, a password, nesting with ZIP both ways, the demo families, and damaged data
+// (a cut archive, flipped bytes in packed data) that end with their lines and never hang.
+#include "tests/e2e/package_fixture.h"
+
+namespace {
+
+// The anti-virus test file, built from two halves so that this source is not taken for it.
+const std::string kEicar = std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
+
+class DosArchiveRun : public PackageFixture {
+ protected:
+  void SetUp() override {
+    PackageFixture::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* tool : {"arj", "zip"})
+      if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
+        GTEST_SKIP() << tool << " is not installed (scripts/bootstrap installs it)";
+    fs::create_directories(folder_ / "t");
+    fs::create_directories(folder_ / "tmp");
+    setenv("TEMP", (folder_ / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    if (fs::exists(folder_ / "tmp")) {
+      EXPECT_TRUE(fs::is_empty(folder_ / "tmp")) << "temporary files were left behind";
+    }
+    unsetenv("TEMP");
+    PackageFixture::TearDown();
+  }
+  int Sh(const std::string& command) const {
+    const std::string line = "cd '" + (folder_ / "t").string() + "' && (" + command + ") >/dev/null 2>&1";
+    return WEXITSTATUS(std::system(line.c_str()));
+  }
+  int Scan(std::vector<std::string> options) const {
+    options.push_back("/WT=C:\\scan.rep");
+    options.push_back("C:\\t");
+    return Run(options);
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(Read("scan.rep"));
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      if (line.rfind("C:\\t\\", 0) == 0) lines.push_back(line.substr(5));
+    }
+    return lines;
+  }
+  bool HasLine(const std::string& line) const {
+    const auto lines = Lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  std::string Report() const { return Read("scan.rep"); }
+  // Text that the packing methods compress for real (a test file alone would be stored).
+  static std::string Filler() {
+    std::string filler;
+    for (int i = 0; i < 6000; ++i) filler += std::to_string(i * 7919 % 10007) + (i % 13 ? " " : "\n");
+    return filler;
+  }
+};
+
+// The test file is found in archives of every method, in folders, and nested with ZIP both ways; a
+// garbled file is reported as protected; clean archives give no alarm.
+TEST_F(DosArchiveRun, TheTestFileIsFoundInEveryMethod) {
+  Write("t/d/eicar.com", kEicar);
+  Write("t/d/filler.txt", Filler());
+  Write("t/clean.txt", "nothing to see\n");
+  ASSERT_EQ(Sh("for m in 0 1 2 3 4; do arj a -m$m -y m$m.arj d/filler.txt d/eicar.com; done &&"
+               "arj a -y -r tree.arj d && arj a -y -gsecret locked.arj d/eicar.com && arj a -y clean.arj clean.txt d/filler.txt &&"
+               "zip -q in.zip d/eicar.com && arj a -y zipin.arj in.zip && arj a -y in.arj d/eicar.com && zip -q arjin.zip in.arj &&"
+               "rm -r d in.zip in.arj clean.txt"),
+            0);
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  for (const char* entry : {"m0.arj/d/eicar.com", "m1.arj/d/eicar.com", "m2.arj/d/eicar.com", "m3.arj/d/eicar.com",
+                            "m4.arj/d/eicar.com", "tree.arj/d/eicar.com", "zipin.arj/in.zip/d/eicar.com",
+                            "arjin.zip/in.arj/d/eicar.com"})
+    EXPECT_TRUE(HasLine(std::string(entry) + "\tinfected: EICAR-Test-File")) << entry << "\n" << Report();
+  EXPECT_TRUE(HasLine("m3.arj\tarchive: ARJ")) << Report();
+  EXPECT_TRUE(HasLine("arjin.zip/in.arj\tarchive: ARJ")) << Report();
+  EXPECT_TRUE(HasLine("locked.arj/d/eicar.com\tpassword protected.")) << Report();
+  for (const std::string& line : Lines()) {
+    if (line.rfind("clean.arj", 0) == 0 || line.rfind("locked.arj", 0) == 0) {
+      EXPECT_EQ(line.find("infected"), std::string::npos) << line;
+    }
+  }
+}
+
+// Damaged archives: a cut one still gives the files before the cut; flipped bytes in packed data and
+// in headers give their lines; nothing crashes or hangs.
+TEST_F(DosArchiveRun, DamagedArchives) {
+  Write("t/eicar.com", kEicar);
+  Write("t/filler.txt", Filler());
+  ASSERT_EQ(Sh("for m in 1 4; do arj a -m$m -y base$m.arj eicar.com filler.txt; done && rm eicar.com filler.txt"), 0);
+  for (const char* m : {"1", "4"}) {
+    const std::string base = Read(std::string("t/base") + m + ".arj");
+    const size_t data = base.find("filler.txt");
+    ASSERT_NE(data, std::string::npos);
+    std::string flipped = base, header = base;
+    for (size_t i = data + 40; i + 20 < base.size(); i += 61) flipped[i] ^= 0x5A;
+    header[data - 20] ^= 0x11;  // the second file's header no longer matches its CRC
+    Write(std::string("t/flipped") + m + ".arj", flipped);
+    Write(std::string("t/header") + m + ".arj", header);
+    Write(std::string("t/cut") + m + ".arj", base.substr(0, base.size() / 2));
+    fs::remove(folder_ / (std::string("t/base") + m + ".arj"));
+  }
+  const int code = Scan({"/Y"});
+  EXPECT_TRUE(code == 4 || code == 8) << code << "\n" << Report();
+  EXPECT_NE(Report().find("Scan process completed."), std::string::npos) << Report();
+  for (const char* m : {"1", "4"})
+    for (const char* kind : {"flipped", "header", "cut"}) {
+      const std::string archive = std::string(kind) + m + ".arj";
+      EXPECT_TRUE(HasLine(archive + "\tarchive: ARJ")) << archive << "\n" << Report();
+      EXPECT_TRUE(HasLine(archive + "/eicar.com\tinfected: EICAR-Test-File")) << archive << "\n" << Report();
+    }
+}
+
+// The demo families are found inside ARJ archives as outside them.
+TEST_F(DosArchiveRun, DemoFamiliesInside) {
+  const std::string tool = (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
+  if (!fs::exists(tool)) GTEST_SKIP() << "no specimen tool at " << tool;
+  ASSERT_EQ(std::system((tool + " " + (folder_ / "spec").string() + " >/dev/null").c_str()), 0);
+  ASSERT_EQ(Sh("cd ../spec && arj a -y ../t/demo.arj app_com.com app_exe.exe prep_long.com"), 0);
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  EXPECT_TRUE(HasLine("demo.arj/app_com.com\tinfected: Demo.Appender.COM")) << Report();
+  EXPECT_TRUE(HasLine("demo.arj/app_exe.exe\tinfected: Demo.Appender.EXE")) << Report();
+  EXPECT_TRUE(HasLine("demo.arj/prep_long.com\tinfected: Demo.Prepender.Long")) << Report();
+}
+
+}  // namespace
