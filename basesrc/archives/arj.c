@@ -12,6 +12,43 @@
 #define ARJ_BINARY 0
 #define ARJ_TEXT 1
 
+/* A count coded as ones that add widths from `first` up to `last` bits, then that many bits. */
+static u32 LzhArjCount(LzhState* s, u32 first, u32 last) {
+  u32 plus = 0, power = 1u << first, width;
+  for (width = first; width < last; ++width) {
+    if (!LzhBits(s, 1)) break;
+    plus += power;
+    power <<= 1;
+  }
+  return plus + (width ? LzhBits(s, width) : 0);
+}
+
+/* ARJ's method 4. */
+static int LzhDecodeArjFastest(u32 packed, u32 size, u32* crc) {
+  LzhWork* w = LzhOpen(packed, size);
+  LzhState* s;
+  u32 steps = 0;
+  int damaged = 0;
+  *crc = 0;
+  if (!w) return ARC_REFUSED;
+  s = &w->s;
+  while (s->produced < size && !s->refused) {
+    u32 c = LzhArjCount(s, 0, 7);
+    if (s->overrun > 4) {
+      damaged = 1;
+      break;
+    }
+    if (c == 0) {
+      LzhPut(s, (u8)LzhBits(s, 8));
+    } else {
+      u32 distance = LzhArjCount(s, 9, 13);
+      LzhCopy(s, distance, c - 1 + 3);
+    }
+    if ((++steps & 0xFFFF) == 0 && _Rotate(Area_Owner, 1)) s->refused = 1;
+  }
+  return LzhClose(w, damaged, crc);
+}
+
 typedef struct {
   u32 magic;
   u32 next;  /* offset of the next header */

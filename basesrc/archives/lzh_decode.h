@@ -1,8 +1,8 @@
 /* The decoders shared by ARJ and LHA: the static-Huffman LZ77 of ARJ's methods 1-3 and LHA's -lh5-,
    -lh6- and -lh7- (blocks of a code-length code, a literal/length code and a distance code, all
-   canonical), and ARJ's method 4 (lengths and distances as unary prefixes with a few bits). Input comes
-   from the P file's position, at most `packed` bytes; exactly `size` bytes go into the entry. Every table
-   is checked before it is used, so damaged data end the entry as damaged and never run past a buffer. */
+   canonical). Input comes from the P file's position, at most `packed` bytes; exactly `size` bytes go
+   into the entry. Every table is checked before it is used, so damaged data end the entry as damaged
+   and never run past a buffer. */
 #ifndef ZOR_LZH_DECODE_H
 #define ZOR_LZH_DECODE_H
 
@@ -25,7 +25,8 @@ typedef struct {
   /* output */
   u8* window;
   u32 pos, flushed, produced, size;
-  u32 crc; /* CRC-32 of what was written */
+  u32 crc;   /* CRC-32 of what was written */
+  u32 crc16; /* and its CRC-16 (the ARC polynomial, as LHA keeps it) */
   int refused;
 } LzhState;
 
@@ -36,6 +37,16 @@ typedef struct {
   u16 symbol[LZH_NC];
   int single;
 } LzhCode;
+
+/* The CRC-16 of LHA over n more bytes. */
+static u32 LzhCrc16(u32 crc, const u8* p, u32 n) {
+  while (n--) {
+    u32 k;
+    crc ^= *p++;
+    for (k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xA001u & (0u - (crc & 1u)));
+  }
+  return crc;
+}
 
 static void LzhRefill(LzhState* s) {
   while (s->count <= 24) {
@@ -172,11 +183,13 @@ static void LzhFlush(LzhState* s) {
   if (s->refused) return;
   if (end < s->flushed) {
     s->crc = crc32(s->crc, s->window + s->flushed, LZH_WINDOW - s->flushed);
+    s->crc16 = LzhCrc16(s->crc16, s->window + s->flushed, LZH_WINDOW - s->flushed);
     if (!ArcWrite(s->window + s->flushed, LZH_WINDOW - s->flushed)) s->refused = 1;
     s->flushed = 0;
   }
   if (!s->refused && end > s->flushed) {
     s->crc = crc32(s->crc, s->window + s->flushed, end - s->flushed);
+    s->crc16 = LzhCrc16(s->crc16, s->window + s->flushed, end - s->flushed);
     if (!ArcWrite(s->window + s->flushed, end - s->flushed)) s->refused = 1;
   }
   s->flushed = end;
@@ -216,11 +229,14 @@ static LzhWork* LzhOpen(u32 packed, u32 size) {
   return w;
 }
 
-/* The result of a decoder: ARC_MOVED, ARC_DAMAGED or ARC_REFUSED; *crc the CRC-32 of the output. */
+/* The CRC the caller checks: CRC-32 (ARJ) or CRC-16 (LHA). */
+static int lzhCrc16Wanted = 0;
+
+/* The result of a decoder: ARC_MOVED, ARC_DAMAGED or ARC_REFUSED; *crc the CRC of the output. */
 static int LzhClose(LzhWork* w, int damaged, u32* crc) {
   int result;
   LzhFlush(&w->s);
-  *crc = w->s.crc;
+  *crc = lzhCrc16Wanted ? w->s.crc16 : w->s.crc;
   if (w->s.overrun > 4) damaged = 1; /* the codes needed more than the packed data */
   result = w->s.refused ? ARC_REFUSED : damaged ? ARC_DAMAGED : ARC_MOVED;
   Delete(w);
@@ -264,43 +280,6 @@ static int LzhDecodeHuffman(u32 packed, u32 size, u32 np, u32 pbit, u32* crc) {
       }
       distance = p == 0 ? 0 : (1u << (p - 1)) + LzhBits(s, (u32)p - 1);
       LzhCopy(s, distance, (u32)c - 253);
-    }
-    if ((++steps & 0xFFFF) == 0 && _Rotate(Area_Owner, 1)) s->refused = 1;
-  }
-  return LzhClose(w, damaged, crc);
-}
-
-/* A count coded as ones that add widths from `first` up to `last` bits, then that many bits. */
-static u32 LzhArjCount(LzhState* s, u32 first, u32 last) {
-  u32 plus = 0, power = 1u << first, width;
-  for (width = first; width < last; ++width) {
-    if (!LzhBits(s, 1)) break;
-    plus += power;
-    power <<= 1;
-  }
-  return plus + (width ? LzhBits(s, width) : 0);
-}
-
-/* ARJ's method 4. */
-static int LzhDecodeArjFastest(u32 packed, u32 size, u32* crc) {
-  LzhWork* w = LzhOpen(packed, size);
-  LzhState* s;
-  u32 steps = 0;
-  int damaged = 0;
-  *crc = 0;
-  if (!w) return ARC_REFUSED;
-  s = &w->s;
-  while (s->produced < size && !s->refused) {
-    u32 c = LzhArjCount(s, 0, 7);
-    if (s->overrun > 4) {
-      damaged = 1;
-      break;
-    }
-    if (c == 0) {
-      LzhPut(s, (u8)LzhBits(s, 8));
-    } else {
-      u32 distance = LzhArjCount(s, 9, 13);
-      LzhCopy(s, distance, c - 1 + 3);
     }
     if ((++steps & 0xFFFF) == 0 && _Rotate(Area_Owner, 1)) s->refused = 1;
   }

@@ -1,6 +1,7 @@
-// End-to-end scans of the archives of DOS-era archivers that the real tools write at test time (arj):
-// every method, folders, a password, nesting with ZIP both ways, the demo families, and damaged data
-// (a cut archive, flipped bytes in packed data) that end with their lines and never hang.
+// End-to-end scans of the archives of DOS-era archivers that the real tools write at test time (arj,
+// jlha): every method and header level, folders, a password, nesting with ZIP both ways, the demo
+// families, and damaged data (a cut archive, flipped bytes in packed data) that end with their lines and
+// never hang.
 #include "tests/e2e/package_fixture.h"
 
 namespace {
@@ -124,6 +125,40 @@ TEST_F(DosArchiveRun, DemoFamiliesInside) {
   EXPECT_TRUE(HasLine("demo.arj/app_com.com\tinfected: Demo.Appender.COM")) << Report();
   EXPECT_TRUE(HasLine("demo.arj/app_exe.exe\tinfected: Demo.Appender.EXE")) << Report();
   EXPECT_TRUE(HasLine("demo.arj/prep_long.com\tinfected: Demo.Prepender.Long")) << Report();
+}
+
+// LHA: every header level with -lh5-, -lh6-, -lh7- and stored files, folders, nesting with ZIP both
+// ways; a cut archive and flipped packed bytes end with their lines.
+TEST_F(DosArchiveRun, LhaArchivesOfEveryLevelAndMethod) {
+  if (std::system("command -v jlha >/dev/null") != 0) GTEST_SKIP() << "jlha is not installed (scripts/bootstrap installs it)";
+  Write("t/d/filler.txt", Filler());
+  Write("t/d/e/eicar.com", kEicar + Filler());  // long enough to be packed
+  Write("t/clean.txt", "nothing to see\n");
+  ASSERT_EQ(Sh("for l in 0 1 2; do for o in 5 6 7; do jlha a${l}o$o h$l$o.lzh d/filler.txt d/e/eicar.com; done;"
+               "jlha a${l}z s$l.lzh d/e/eicar.com; done && jlha a clean.lzh clean.txt &&"
+               "zip -q in.zip d/e/eicar.com && jlha a zipin.lzh in.zip && jlha a in.lzh d/e/eicar.com && zip -q lzhin.zip in.lzh &&"
+               "rm -r d in.zip in.lzh clean.txt"),
+            0);
+  const std::string base = Read("t/h17.lzh");
+  std::string flipped = base;
+  for (size_t i = base.size() / 2; i + 10 < base.size(); i += 53) flipped[i] ^= 0x5A;
+  Write("t/cut.lzh", base.substr(0, base.size() * 2 / 3));
+  Write("t/flipped.lzh", flipped);
+  const int code = Scan({"/Y"});
+  EXPECT_TRUE(code == 4 || code == 8) << code << "\n" << Report();
+  for (const char* archive : {"h05", "h06", "h07", "h15", "h16", "h17", "h25", "h26", "h27", "s0", "s1", "s2"})
+    EXPECT_TRUE(HasLine(std::string(archive) + ".lzh/d/e/eicar.com\tinfected: EICAR-Test-File")) << archive << "\n" << Report();
+  EXPECT_TRUE(HasLine("h27.lzh\tarchive: LHA")) << Report();
+  EXPECT_TRUE(HasLine("zipin.lzh/in.zip/d/e/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_TRUE(HasLine("lzhin.zip/in.lzh/d/e/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_TRUE(HasLine("cut.lzh\tarchive: LHA")) << Report();
+  EXPECT_TRUE(HasLine("flipped.lzh\tarchive: LHA")) << Report();
+  EXPECT_NE(Report().find("Scan process completed."), std::string::npos) << Report();
+  for (const std::string& line : Lines()) {
+    if (line.rfind("clean.lzh", 0) == 0) {
+      EXPECT_EQ(line.find("infected"), std::string::npos) << line;
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,209 @@
+/* LHA/LZH archives: one header per file (levels 0, 1 and 2), each followed by its data, up to a zero
+   byte. Names come from the header (level 0) or its extended headers (file and folder name). Files
+   stored (-lh0-, -lz4-) or packed by -lh5-, -lh6- and -lh7- are entries, checked against their CRC-16;
+   folders (-lhd-) are not; any other method is an unknown format. */
+#include <string.h>
+
+#include "lzh_decode.h"
+
+#define LHA_MAGIC 0x3148414Cu /* state tag */
+#define LHA_BASE 26u          /* bytes every header level has */
+#define LHA_EXT_MAX 64u       /* extended headers followed per file */
+
+typedef struct {
+  u32 magic;
+  u32 next; /* offset of the next header */
+  u8 damaged;
+  u8 pad[3];
+} LhaState;
+
+typedef struct {
+  char method[6];
+  u32 packed, size, data, next;
+  u32 crc;
+  char name[512];
+  u32 nameLength;
+  char folder[256];
+  u32 folderLength;
+} LhaHeader;
+
+static int LhaMethodLooksRight(const u8* m) { return m[0] == '-' && m[1] == 'l' && m[4] == '-'; }
+
+/* The extended headers from `at`, the first `size` bytes long: names into h. Returns: the bytes they
+   take, or -1 when they are damaged. */
+static s32 LhaExtensions(u32 at, u32 size, LhaHeader* h) {
+  u8 ext[260];
+  u32 taken = 0, count = 0;
+  while (size) {
+    u32 keep = size > sizeof ext ? sizeof ext : size, n;
+    if (size < 3 || ++count > LHA_EXT_MAX || !ArcReadAt(at + taken, ext, size < sizeof ext ? size : sizeof ext)) return -1;
+    n = size - 3; /* the type byte before, the next size after */
+    if (n > keep - 1) n = keep - 1;
+    if (ext[0] == 0x01) {
+      memcpy(h->name, ext + 1, n);
+      h->nameLength = n;
+    } else if (ext[0] == 0x02) {
+      u32 i;
+      if (n > sizeof h->folder - 1) n = sizeof h->folder - 1;
+      for (i = 0; i < n; ++i) h->folder[i] = ext[1 + i] == 0xFF ? '/' : (char)ext[1 + i];
+      h->folderLength = n;
+    }
+    taken += size;
+    if (size <= sizeof ext) {
+      size = ZorWord(ext + size - 2);
+    } else {
+      u8 next[2];
+      if (!ArcReadAt(at + taken - 2, next, 2)) return -1;
+      size = ZorWord(next);
+    }
+  }
+  return (s32)taken;
+}
+
+/* The header at `at`. Returns: 1 for a file, 0 at the end of the archive, -1 when it is damaged. */
+static int LhaReadHeader(u32 at, LhaHeader* h) {
+  u8 b[LHA_BASE + 256];
+  u32 have = File_Length > at ? File_Length - at : 0, level, n;
+  memset(h, 0, sizeof *h);
+  if (have == 0) return 0;
+  if (!ArcReadAt(at, b, 1)) return -1;
+  if (b[0] == 0) return 0;
+  if (have > sizeof b) have = sizeof b;
+  if (have < LHA_BASE || !ArcReadAt(at, b, have) || !LhaMethodLooksRight(b + 2)) return -1;
+  memcpy(h->method, b + 2, 5);
+  h->packed = ZorDword(b + 7);
+  h->size = ZorDword(b + 11);
+  level = b[20];
+  if (level == 0 || level == 1) {
+    u32 hsize = b[0], sum = 0, i;
+    s32 taken = 0;
+    if (hsize + 2 > have || hsize < 22) return -1;
+    for (i = 2; i < hsize + 2; ++i) sum += b[i];
+    if ((sum & 0xFF) != b[1]) return -1;
+    n = b[21];
+    if (22 + n + 2 > hsize + 2) return -1;
+    memcpy(h->name, b + 22, n);
+    h->nameLength = n;
+    h->crc = ZorWord(b + 22 + n);
+    h->data = at + hsize + 2;
+    if (level == 1) {
+      taken = LhaExtensions(h->data, ZorWord(b + hsize), h);
+      if (taken < 0 || (u32)taken > h->packed) return -1;
+      h->data += (u32)taken;
+      h->packed -= (u32)taken; /* the size counted the extended headers */
+    }
+  } else if (level == 2) {
+    u32 total = ZorWord(b);
+    s32 taken;
+    if (total < LHA_BASE) return -1;
+    h->crc = ZorWord(b + 21);
+    taken = LhaExtensions(at + LHA_BASE, ZorWord(b + 24), h);
+    if (taken < 0 || LHA_BASE + (u32)taken > total) return -1;
+    h->data = at + total;
+  } else {
+    return -1;
+  }
+  if (h->data + h->packed < h->data) return -1;
+  h->next = h->data + h->packed;
+  return 1;
+}
+
+/* A stored file: copied, its CRC-16 taken on the way. */
+static int LhaCopyStored(u32 n, u32* crc) {
+  u8* piece = (u8*)New(ARC_PIECE);
+  u32 c = 0;
+  int result = ARC_MOVED;
+  if (!piece) return ARC_REFUSED;
+  while (n) {
+    u16 part = (u16)(n > ARC_PIECE ? ARC_PIECE : n);
+    u32 got = _P_Read(Area_Owner, piece, part);
+    c = LzhCrc16(c, piece, got);
+    if (!ArcWrite(piece, got)) {
+      result = ARC_REFUSED;
+      break;
+    }
+    if (got != part) {
+      result = ARC_DAMAGED;
+      break;
+    }
+    n -= part;
+  }
+  Delete(piece);
+  *crc = c;
+  return result;
+}
+
+static int LhaNext(LhaState* s) {
+  LhaHeader* h = (LhaHeader*)New(sizeof(LhaHeader));
+  int answer = ARC_DONE;
+  if (!h) return ARC_IO_ERROR;
+  for (;;) {
+    char full[768];
+    u32 n = 0, crc = 0;
+    int read = LhaReadHeader(s->next, h), moved;
+    const char* m = h->method;
+    if (read <= 0) {
+      if (read < 0) s->damaged = 1;
+      break;
+    }
+    s->next = h->next;
+    if (memcmp(m, "-lhd-", 5) == 0) continue;
+    memcpy(full, h->folder, h->folderLength);
+    n = h->folderLength;
+    if (n && full[n - 1] != '/') full[n++] = '/';
+    memcpy(full + n, h->name, h->nameLength);
+    n += h->nameLength;
+    for (crc = 0; crc < n; ++crc)
+      if (full[crc] == '\\' || (u8)full[crc] == 0xFF) full[crc] = '/';
+    ArcSetName(full, n);
+    if (!_CheckExt(Area_Owner)) continue;
+    if (_P_Seek(Area_Owner, (s32)h->data, 0) != h->data) {
+      s->damaged = 1;
+      break;
+    }
+    crc = 0;
+    if (memcmp(m, "-lh0-", 5) == 0 || memcmp(m, "-lz4-", 5) == 0) {
+      moved = LhaCopyStored(h->size < h->packed ? h->size : h->packed, &crc);
+      if (moved == ARC_MOVED && h->size != h->packed) moved = ARC_DAMAGED;
+    } else if (memcmp(m, "-lh5-", 5) == 0) {
+      moved = LzhDecodeHuffman(h->packed, h->size, 14, 4, &crc);
+    } else if (memcmp(m, "-lh6-", 5) == 0) {
+      moved = LzhDecodeHuffman(h->packed, h->size, 16, 5, &crc);
+    } else if (memcmp(m, "-lh7-", 5) == 0) {
+      moved = LzhDecodeHuffman(h->packed, h->size, 17, 5, &crc);
+    } else {
+      answer = ARC_UNSUPPORTED;
+      break;
+    }
+    if (moved == ARC_MOVED && crc != h->crc) moved = ARC_DAMAGED;
+    if (moved == ARC_REFUSED) break;
+    if (moved == ARC_DAMAGED) s->damaged = 1;
+    answer = ARC_ENTRY;
+    break;
+  }
+  Delete(h);
+  return answer;
+}
+
+int decode(void) {
+  LhaState s;
+  int answer;
+  lzhCrc16Wanted = 1;
+  if (P_N == 0) {
+    LhaHeader* h = (LhaHeader*)New(sizeof(LhaHeader));
+    int own;
+    if (!h) return ARC_DONE;
+    own = LhaReadHeader(_P_Seek(Area_Owner, 0, 1), h) == 1;
+    Delete(h);
+    return own ? 0 : ARC_DONE;
+  }
+  if (!ArcLoadState(&s, sizeof s, LHA_MAGIC)) {
+    memset(&s, 0, sizeof s);
+    s.magic = LHA_MAGIC;
+    s.next = _P_Seek(Area_Owner, 0, 1);
+  }
+  answer = LhaNext(&s);
+  if (answer == ARC_ENTRY) return ArcSaveState(&s, sizeof s) ? ARC_ENTRY : ARC_IO_ERROR;
+  if (s.damaged) RFlags |= ARC_RF_CORRUPTED;
+  return answer;
+}
