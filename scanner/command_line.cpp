@@ -3,6 +3,7 @@
 
 #include <cassert>
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -13,15 +14,19 @@
 
 namespace {
 
-void Refuse(CollectedArguments& out, unsigned number, const char* text, const std::string& argument) {
+// The refusal: message number's text (built-in: format) filled with the arguments.
+__attribute__((format(printf, 3, 4))) void Refuse(CollectedArguments& out, unsigned number, const char* format, ...) {
   if (!out.refusal.empty()) return;  // the first refused argument is the one named
   char line[1024];
-  std::snprintf(line, sizeof line, LocText(number, text), argument.c_str());
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, LocText(number, format), args);
+  va_end(args);
   out.refusal = line;
 }
 
 void RefuseTooLong(CollectedArguments& out, const std::string& argument) {
-  Refuse(out, kMsgArgumentTooLong, "Argument too long: %s", argument);
+  Refuse(out, kMsgArgumentTooLong, "Argument too long: %s", argument.c_str());
 }
 
 // Adds piece to text when the result stays within limit; otherwise the run is refused.
@@ -35,7 +40,7 @@ void AppendOrRefuse(std::string& text, const std::string& piece, size_t limit, C
 bool HostPathToDos(const std::string& host, const std::string& argument, CollectedArguments& out,
                    std::string& dos) {
   if (HostToDos(host.c_str(), dos)) return true;
-  Refuse(out, kMsgPathOnNoDrive, "Path is on no drive: %s", argument);
+  Refuse(out, kMsgPathOnNoDrive, "Path is on no drive: %s", argument.c_str());
   return false;
 }
 
@@ -49,7 +54,7 @@ void CollectPath(const std::string& path, CollectedArguments& out, const std::st
   if (path.size() > PATH_ARGUMENT_LIMIT) return RefuseTooLong(out, argument);
   // Off every drive "." would name another folder than the one the user stands in.
   if (NeedsCurrentFolder(path) && !HostFolderOnDrive())
-    return Refuse(out, kMsgStartFolderOnNoDrive, "The current folder is on no drive: %s", HostStartFolder());
+    return Refuse(out, kMsgStartFolderOnNoDrive, "The current folder is on no drive: %s", HostStartFolder().c_str());
   AppendOrRefuse(out.pathText, path + ";", PATH_TEXT_LIMIT, out, argument);
 }
 

@@ -69,14 +69,28 @@ std::string RecordName(const char* entry) {
   return buffer;
 }
 
-// A result line whose message is a localised pattern filled with a record name.
-void NamedLineText(ScanObject* object, const char* pattern, const char* entry, uint8_t attribute) {
-  std::string message = Format(pattern, RecordName(entry).c_str());
+// A result line whose message is a format filled with the arguments (a record name, mostly).
+__attribute__((format(printf, 3, 0))) void ObjectLineV(ScanObject* object, uint8_t attribute, const char* format,
+                                                       va_list args) {
+  const std::string message = FormatV(format, args);
   ReportObjectLine(object, message.c_str(), attribute, 1);
 }
 
-void NamedLine(ScanObject* object, unsigned number, const char* pattern, const char* entry, uint8_t attribute) {
-  NamedLineText(object, LocText(number, pattern), entry, attribute);
+__attribute__((format(printf, 3, 4))) void ObjectLine(ScanObject* object, uint8_t attribute, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  ObjectLineV(object, attribute, format, args);
+  va_end(args);
+}
+
+// The same with message number's localised text in place of the built-in format (used only when its
+// conversions are the same).
+__attribute__((format(printf, 4, 5))) void NamedLine(ScanObject* object, uint8_t attribute, unsigned number,
+                                                     const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  ObjectLineV(object, attribute, LocText(number, format), args);
+  va_end(args);
 }
 
 void PlainLine(ScanObject* object, unsigned number, const char* text) {
@@ -163,7 +177,7 @@ void OnWarning(ScanObject* object) {
   if (loc == nullptr || !loc->Warnings) return;
   if (ShowBits() & ShowWarning) {
     PlaySound(SOUND_WARNING);
-    NamedLine(object, kMsgWarning, "warning: %s", object->Warning_Name, DetectionAttribute());
+    NamedLine(object, DetectionAttribute(), kMsgWarning, "warning: %s", RecordName(object->Warning_Name).c_str());
   }
   CountStatistic(STAT_WARNINGS);
   JsonFinding(object, "warning", RecordName(object->Warning_Name));
@@ -173,7 +187,8 @@ void OnWarning(ScanObject* object) {
 void OnSuspicion(ScanObject* object) {
   if (ShowBits() & ShowSuspision) {
     PlaySound(SOUND_WARNING);
-    NamedLine(object, kMsgSuspicion, "suspicion: %s", object->Suspicion_Name, DetectionAttribute());
+    NamedLine(object, DetectionAttribute(), kMsgSuspicion, "suspicion: %s",
+              RecordName(object->Suspicion_Name).c_str());
   }
   CountStatistic(STAT_SUSPICIOUS);
   JsonFinding(object, "suspicion", RecordName(object->Suspicion_Name));
@@ -186,9 +201,9 @@ void OnPacked(ScanObject* object) {
     // the reported mark is put back as it was before this line.
     uint32_t reportedBefore = object->RFlags & RF_REPORTED;
     if (object->RFlags & RF_ENCRYPTED)
-      NamedLineText(object, "encrypted by: %s", object->Virus_Name, NormalAttribute());
+      ObjectLine(object, NormalAttribute(), "encrypted by: %s", RecordName(object->Virus_Name).c_str());
     else
-      NamedLine(object, kMsgPacked, "packed: %s", object->Virus_Name, NormalAttribute());
+      NamedLine(object, NormalAttribute(), kMsgPacked, "packed: %s", RecordName(object->Virus_Name).c_str());
     object->RFlags = (object->RFlags & ~RF_REPORTED) | reportedBefore;
   }
   object->RFlags &= ~RF_ENCRYPTED;
@@ -196,7 +211,8 @@ void OnPacked(ScanObject* object) {
 }
 
 void OnArchive(ScanObject* object) {
-  if (ShowBits() & ShowPack) NamedLine(object, kMsgArchive, "archive: %s", object->Virus_Name, NormalAttribute());
+  if (ShowBits() & ShowPack)
+    NamedLine(object, NormalAttribute(), kMsgArchive, "archive: %s", RecordName(object->Virus_Name).c_str());
   CountStatistic(STAT_ARCHIVES);
 }
 
@@ -262,7 +278,7 @@ int OnObjectEvent(int code, ScanObject* object) {
     case EV_CURE_IMPOSSIBLE: return OnCureImpossible(object);
     case EV_OBJECT_DONE: return OnObjectDone(object);
     case EV_INFECTED:
-      NamedLine(object, kMsgInfected, "infected: %s", object->Virus_Name, DetectionAttribute());
+      NamedLine(object, DetectionAttribute(), kMsgInfected, "infected: %s", RecordName(object->Virus_Name).c_str());
       JsonFinding(object, "infected", RecordName(object->Virus_Name));
       // Memory is cured without EV_ASK_ACTION, where every other find is counted: without this the verdict
       // would not know a resident virus was found.
@@ -272,7 +288,7 @@ int OnObjectEvent(int code, ScanObject* object) {
       }
       return 0;
     case EV_DISINFECTED:
-      NamedLine(object, kMsgDisinfected, "disinfected: %s", object->Virus_Name, DetectionAttribute());
+      NamedLine(object, DetectionAttribute(), kMsgDisinfected, "disinfected: %s", RecordName(object->Virus_Name).c_str());
       JsonFinding(object, "disinfected", RecordName(object->Virus_Name));
       CountStatistic(STAT_DISINFECTED);
       return 0;
@@ -281,16 +297,18 @@ int OnObjectEvent(int code, ScanObject* object) {
     case EV_PACKED: OnPacked(object); return 0;
     case EV_ARCHIVE: OnArchive(object); return 0;
     case EV_DELETED:
-      NamedLine(object, kMsgDeleted, "deleted: %s", object->Virus_Name, DetectionAttribute());
+      NamedLine(object, DetectionAttribute(), kMsgDeleted, "deleted: %s", RecordName(object->Virus_Name).c_str());
       JsonFinding(object, "deleted", RecordName(object->Virus_Name));
       CountStatistic(STAT_DELETED);
       return 0;
     case EV_UNKNOWN_FORMAT:
       if (ShowBits() & ShowUnknown)
-        NamedLine(object, kMsgUnknownFormat, "%s: unknown format.", object->Virus_Name, NormalAttribute());
+        NamedLine(object, NormalAttribute(), kMsgUnknownFormat, "%s: unknown format.",
+                  RecordName(object->Virus_Name).c_str());
       return 0;
     case EV_CURE_FAILED:
-      NamedLine(object, kMsgDisinfectionFailed, "disinfection failed: %s", object->Virus_Name, DetectionAttribute());
+      NamedLine(object, DetectionAttribute(), kMsgDisinfectionFailed, "disinfection failed: %s",
+                RecordName(object->Virus_Name).c_str());
       JsonFinding(object, "disinfection failed", RecordName(object->Virus_Name));
       return 0;
     default: return 0;

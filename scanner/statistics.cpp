@@ -164,18 +164,19 @@ std::string FormatStatistics(const char* lineEnd, int perDrive, uint32_t elapsed
   // Counters are unsigned 32-bit: printed unsigned so a huge count never shows as negative.
   char line[256];
   std::string out;
-  auto pair = [&](const char* pattern, int left, uint32_t leftValue, int right) {
-    std::snprintf(line, sizeof line, pattern, label(left), leftValue, label(right), value(right));
+  // One line of two labelled counters; the first line of the block has a blank line above it.
+  auto pair = [&](const char* above, int left, uint32_t leftValue, int right) {
+    std::snprintf(line, sizeof line, "%s%s %6u    %s %6u\n", above, label(left), leftValue, label(right), value(right));
     AppendWithLineEnds(out, line, lineEnd);
   };
-  pair("\n%s %6u    %s %6u\n", SLOT_SECTOR_OBJECTS, value(SLOT_SECTOR_OBJECTS), SLOT_KNOWN_VIRUSES);
-  pair("%s %6u    %s %6u\n", SLOT_FILES, value(SLOT_FILES), SLOT_VIRUS_BODIES);
-  pair("%s %6u    %s %6u\n", SLOT_FOLDERS, value(SLOT_FOLDERS), SLOT_DISINFECTED);
-  pair("%s %6u    %s %6u\n", SLOT_ARCHIVES, value(SLOT_ARCHIVES), SLOT_DELETED);
-  pair("%s %6u    %s %6u\n", SLOT_PACKED, value(SLOT_PACKED), SLOT_WARNINGS);
+  pair("\n", SLOT_SECTOR_OBJECTS, value(SLOT_SECTOR_OBJECTS), SLOT_KNOWN_VIRUSES);
+  pair("", SLOT_FILES, value(SLOT_FILES), SLOT_VIRUS_BODIES);
+  pair("", SLOT_FOLDERS, value(SLOT_FOLDERS), SLOT_DISINFECTED);
+  pair("", SLOT_ARCHIVES, value(SLOT_ARCHIVES), SLOT_DELETED);
+  pair("", SLOT_PACKED, value(SLOT_PACKED), SLOT_WARNINGS);
   std::snprintf(line, sizeof line, "%36s%s %6u\n", "", label(SLOT_SUSPICIOUS), value(SLOT_SUSPICIOUS));
   AppendWithLineEnds(out, line, lineEnd);
-  pair("%s %6u    %s %6u\n", SLOT_SPEED, value(SLOT_SPEED) / elapsedSeconds, SLOT_CORRUPTED);
+  pair("", SLOT_SPEED, value(SLOT_SPEED) / elapsedSeconds, SLOT_CORRUPTED);
   std::snprintf(line, sizeof line, "%s  %02u:%02u:%02u %s %6u\n\n", label(SLOT_SCAN_TIME), elapsedSeconds / 3600,
                 elapsedSeconds % 3600 / 60, elapsedSeconds % 60, label(SLOT_IO_ERRORS), value(SLOT_IO_ERRORS));
   AppendWithLineEnds(out, line, lineEnd);

@@ -27,10 +27,10 @@ void FreeMessages();
 // from the library's string tables, else defaultText. A loaded text whose printf conversions are
 // not those of defaultText (same kinds in the same order) is not used: defaultText is. Never null
 // when defaultText is not null; the result stays valid until localisation is loaded anew.
-const char* LocText(unsigned number, const char* defaultText);
+const char* LocText(unsigned number, const char* defaultText) __attribute__((format_arg(2)));
 // The shell's menu texts: from the message file, else from the library's menu resources (the item
 // with that command number), else defaultText; the same conversion rule as LocText.
-const char* MenuText(unsigned command, const char* defaultText);
+const char* MenuText(unsigned command, const char* defaultText) __attribute__((format_arg(2)));
 
 // True when both texts hold the same printf conversions in the same order ("%%" is none). A text
 // with a conversion that printf would misread ("%n", positional "%1$s", a lone "%") never matches.
