@@ -352,3 +352,37 @@ TEST_F(CommandLineRun, TheReadmesProgramIniWorksAsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+// The README's "Adding your own record" commands, run as written from the top of the checkout.
+TEST(ReadmeCommands, AddingYourOwnRecordWorksAsWritten) {
+  const fs::path top = ZOR_SOURCE_DIR;
+  if (!fs::exists(top / "build/dist/ZorDos32") || !fs::exists(top / "build/native/tools/basebuild"))
+    GTEST_SKIP() << "the package folder is made by scripts/build";
+  std::ifstream readme(top / "README.md");
+  std::string line, script;
+  bool inSection = false;
+  while (std::getline(readme, line)) {
+    if (line.rfind("## ", 0) == 0) inSection = line == "## Adding your own record";
+    if (inSection && line.rfind("    ", 0) == 0) script += line.substr(4) + "\n";
+  }
+  ASSERT_NE(script.find("basebuild"), std::string::npos) << "the README's commands were not found";
+  char pattern[] = "/tmp/zorreadmeXXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const fs::path work = pattern;
+  std::ofstream(work / "commands.sh") << script;
+  // TMPDIR: the README's own temporary folder is made inside this test's, and goes with it.
+  const std::string command =
+      "cd '" + top.string() + "' && TMPDIR='" + work.string() + "' sh '" + (work / "commands.sh").string() + "' > '" + (work / "out.txt").string() + "' 2>&1 < /dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::ifstream in(work / "out.txt");
+  std::stringstream out;
+  out << in.rdbuf();
+  EXPECT_NE(out.str().find("infected: My-Test-Record"), std::string::npos) << out.str();
+  EXPECT_NE(out.str().find("\n4\n"), std::string::npos) << out.str();
+  std::error_code ec;
+  fs::remove_all(work, ec);
+}
+
+}  // namespace
