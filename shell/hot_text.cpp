@@ -2,6 +2,7 @@
 #include "shell/hot_text.h"
 
 #include <cctype>
+#include <cstdint>
 
 std::string ToWidgetText(const std::string& text) {
   std::string out;
@@ -49,5 +50,44 @@ std::string PlainText(const std::string& text) {
   std::string out;
   for (char c : text)
     if (c != '~') out += c;
+  return out;
+}
+
+std::wstring WideText(const std::string& utf8) {
+  std::wstring out;
+  size_t i = 0;
+  while (i < utf8.size()) {
+    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+    const size_t extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    uint32_t code = c & (0x7F >> extra);
+    bool valid = extra > 0 && i + extra < utf8.size();
+    for (size_t k = 1; valid && k <= extra; ++k) {
+      const unsigned char next = static_cast<unsigned char>(utf8[i + k]);
+      valid = (next & 0xC0) == 0x80;
+      code = (code << 6) | (next & 0x3F);
+    }
+    if (valid) {
+      out += static_cast<wchar_t>(code);
+      i += extra + 1;
+    } else {
+      out += static_cast<wchar_t>(c);
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::wstring PlainWideText(const std::string& text, int* hotIndex) {
+  std::wstring out;
+  bool inHot = false;
+  if (hotIndex) *hotIndex = -1;
+  for (wchar_t c : WideText(text)) {
+    if (c == L'~') {
+      inHot = !inHot;
+      continue;
+    }
+    if (inHot && hotIndex && *hotIndex < 0) *hotIndex = static_cast<int>(out.size());
+    out += c;
+  }
   return out;
 }

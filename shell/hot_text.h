@@ -12,3 +12,7 @@ char HotLetter(const std::string& text);
 std::string PlainText(const std::string& text);
 // Position of the hot letter within PlainText, or -1.
 int HotLetterIndex(const std::string& text);
+// A UTF-8 text as characters (bytes that are not UTF-8 are taken as Latin-1).
+std::wstring WideText(const std::string& utf8);
+// The characters of a "~X~" text without the marks, with the hot letter's index among them (-1).
+std::wstring PlainWideText(const std::string& text, int* hotIndex);

@@ -144,12 +144,12 @@ void TSettingsNotebook::drawTab(int page, int left, bool current, bool frameActi
   } else {
     normal = TabColor(2), hot = TabColor(4);
   }
-  const std::string plain = PlainText(tab.title());
-  const int hotIndex = HotLetterIndex(tab.title());
+  // A translated title is UTF-8: one cell a character.
+  int hotIndex = -1;
+  const std::wstring plain = PlainWideText(tab.title(), &hotIndex);
   const int start = left + (current ? 2 : 3);
   for (int c = 0; c < static_cast<int>(plain.size()) && start + c < right; ++c)
-    putCell(start + c, 1, static_cast<wchar_t>(static_cast<unsigned char>(plain[static_cast<size_t>(c)])),
-            c == hotIndex ? hot : normal);
+    putCell(start + c, 1, plain[static_cast<size_t>(c)], c == hotIndex ? hot : normal);
 }
 
 void TSettingsNotebook::draw() {

@@ -32,6 +32,10 @@ TEST(HotText, ConversionToTheFrameworkForm) {
   EXPECT_EQ(HotLetter("Scan sub~d~irectories at end"), 'D');
   EXPECT_EQ(HotLetter("Showing"), 0);
   EXPECT_EQ(HotLetterIndex(" ~L~ocation "), 1);
+  int hot = -1;
+  EXPECT_EQ(PlainWideText(" \xC3\x9C~b~ersicht ", &hot), L" \u00DCbersicht ");
+  EXPECT_EQ(hot, 2);  // counted in characters, not bytes
+  EXPECT_EQ(WideText("a\xFC"), L"a\u00FC");  // a byte that is not UTF-8 stands for itself
 }
 
 TEST(CmdCheckBoxes, ItemsRowsAndCut) {
