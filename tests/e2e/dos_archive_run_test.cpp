@@ -1,5 +1,5 @@
 // End-to-end scans of the archives of DOS-era archivers that the real tools write at test time (arj,
-// jlha): every method and header level, folders, a password, nesting with ZIP both ways, the demo
+// jlha, gcab): every method and header level, folders, a password, nesting with ZIP both ways, the demo
 // families, and damaged data (a cut archive, flipped bytes in packed data) that end with their lines and
 // never hang.
 #include "tests/e2e/package_fixture.h"
@@ -156,6 +156,42 @@ TEST_F(DosArchiveRun, LhaArchivesOfEveryLevelAndMethod) {
   EXPECT_NE(Report().find("Scan process completed."), std::string::npos) << Report();
   for (const std::string& line : Lines()) {
     if (line.rfind("clean.lzh", 0) == 0) {
+      EXPECT_EQ(line.find("infected"), std::string::npos) << line;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Cabinets: stored and MSZIP folders, a file that starts deep in its folder (its blocks need the
+// dictionary of the ones before), a ZIP inside; cut and flipped cabinets end with their lines.
+TEST_F(DosArchiveRun, CabinetsStoredAndMszip) {
+  if (std::system("command -v gcab >/dev/null") != 0) GTEST_SKIP() << "gcab is not installed (scripts/bootstrap installs it)";
+  Write("t/d/filler.txt", Filler() + Filler() + Filler());
+  Write("t/d/eicar.com", kEicar + Filler());
+  Write("t/clean.txt", "nothing to see\n");
+  ASSERT_EQ(Sh("gcab -c stored.cab d/filler.txt d/eicar.com && gcab -c -z mszip.cab d/filler.txt d/eicar.com &&"
+               "gcab -c -z clean.cab clean.txt d/filler.txt && zip -q in.zip d/eicar.com && gcab -c -z zipin.cab in.zip &&"
+               "gcab -c -z in.cab d/eicar.com && zip -q cabin.zip in.cab && rm -r d in.zip in.cab clean.txt"),
+            0);
+  const std::string base = Read("t/mszip.cab");
+  std::string flipped = base;
+  for (size_t i = base.size() / 2; i + 10 < base.size(); i += 57) flipped[i] ^= 0x5A;
+  Write("t/cut.cab", base.substr(0, base.size() * 3 / 4));
+  Write("t/flipped.cab", flipped);
+  Write("t/header.cab", base.substr(0, 30));
+  const int code = Scan({"/Y"});
+  EXPECT_TRUE(code == 4 || code == 8) << code << "\n" << Report();
+  EXPECT_NE(Report().find("Scan process completed."), std::string::npos) << Report();
+  for (const char* entry : {"stored.cab/d/eicar.com", "mszip.cab/d/eicar.com", "zipin.cab/in.zip/d/eicar.com",
+                            "cabin.zip/in.cab/d/eicar.com"})
+    EXPECT_TRUE(HasLine(std::string(entry) + "\tinfected: EICAR-Test-File")) << entry << "\n" << Report();
+  for (const char* archive : {"mszip.cab", "cut.cab", "flipped.cab"})
+    EXPECT_TRUE(HasLine(std::string(archive) + "\tarchive: CAB")) << archive << "\n" << Report();
+  for (const std::string& line : Lines()) {
+    if (line.rfind("clean.cab", 0) == 0 || line.rfind("header.cab", 0) == 0) {
       EXPECT_EQ(line.find("infected"), std::string::npos) << line;
     }
   }
