@@ -5,12 +5,15 @@
 #include <cctype>
 
 #include "platform/dos_paths.h"
+#include "platform/interactive_shell.h"
 #include "settings/ini_text.h"
 #include "settings/profile.h"
 #include "settings/program_ini.h"
 #include "settings/settings.h"
 #include "shell/command_queue.h"
 #include "shell/hot_text.h"
+#include "shell/log_viewer.h"
+#include "shell/profile_dialogs.h"
 #include "shell/shell_commands.h"
 #include "shell/shell_dialog.h"
 #include "shell/shell_options.h"
@@ -382,3 +385,77 @@ int TShellApp::PageCount() const { return notebook_->pageCount(); }
 int TShellApp::CurrentPage() const { return notebook_->current(); }
 void TShellApp::ShowPage(int index) { notebook_->selectPage(index); }
 void TShellApp::EndApplication() { quit(); }
+
+bool TShellApp::HandleOtherCommand(uint16_t command) {
+  switch (command) {
+    case cmViewLog: viewLog(); return true;
+    case cmLoadProfile: loadProfile(); return true;
+    case cmSaveProfileAs: saveProfileAs(); return true;
+    case cmRunDosShell: runDosShell(); return true;
+    default: return false;
+  }
+}
+
+void TShellApp::viewLog() {
+  EnterStartDir();
+  const std::string report = gSettings.ReportFileName;
+  const size_t slash = report.rfind('\\');
+  if (!report.empty() && slash != std::string::npos) {
+    const std::string folder = slash == 2 && report[1] == ':' ? report.substr(0, 3) : report.substr(0, slash);
+    if (folder.size() >= 2 && folder[1] == ':') SetCurrentDrive(folder[0]);
+    ChangeFolder(folder.c_str());
+  }
+  // The dialog keeps the wildcard of its first use (the whole ReportFileName then).
+  const std::string name = RunFileDialog(desktop_.get(), logDialog_, "Log file...", report,
+                                         "~L~og file name", 0x02);
+  if (name.empty()) return;
+  std::string host;
+  if (!FileExists(name.c_str()) || !DosToHost(name.c_str(), host)) {
+    showError(std::string("Cannot find log file\n") + name);
+    return;
+  }
+  // Over the desktop's extent with the edges moved in.
+  const int width = static_cast<int>(desktop_->getWidth());
+  const int height = static_cast<int>(desktop_->getClientHeight());
+  TLogWindow window(desktop_.get(), 2, 4, width - 2, height - 1, host);
+  window.run();
+}
+
+void TShellApp::loadProfile() {
+  EnterStartDir();
+  const std::string name = RunFileDialog(desktop_.get(), loadDialog_, "Load profile...", "*.prf",
+                                         "~P~rofile name", 0x02);
+  if (name.empty()) return;
+  if (!FileExists(name.c_str())) {
+    showError(std::string("Cannot find profile\n") + name);
+    return;
+  }
+  SetDefaults();
+  ReadProfile(name, nullptr);
+  pages_->settingsToControls();
+  gShell.SettingsModified = 0;
+  desktop_->redraw();
+}
+
+void TShellApp::saveProfileAs() {
+  EnterStartDir();
+  const std::string name = RunFileDialog(desktop_.get(), saveDialog_, ShellText(SaveProfileTitle, "Save profile..."),
+                                         "*.prf", "~P~rofile name", 0x20);
+  if (name.empty()) return;
+  if (FileExists(name.c_str())) {
+    ModalScope modal;
+    const auto answer = finalcut::FMessageBox::info(desktop_.get(), "Error",
+        finalcut::FString("Profile exist. Overwrite it?\n" + name), finalcut::FMessageBox::ButtonType::Yes,
+        finalcut::FMessageBox::ButtonType::No, finalcut::FMessageBox::ButtonType::Cancel);
+    if (answer != finalcut::FMessageBox::ButtonType::Yes) return;
+  }
+  WriteProfile(name);
+  gShell.SettingsModified = 0;
+}
+
+void TShellApp::runDosShell() {
+  RunInteractiveShell();
+  // The whole screen drawn again, as it was.
+  desktop_->redraw();
+  forceTerminalUpdate();
+}

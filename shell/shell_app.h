@@ -11,6 +11,7 @@
 
 #include "shell/command_dispatch.h"
 #include "shell/menu_table.h"
+#include "shell/profile_dialogs.h"
 #include "shell/settings_notebook.h"
 #include "shell/settings_pages.h"
 #include "shell/showing_dialog.h"
@@ -64,6 +65,7 @@ class TShellApp final : public finalcut::FApplication, public ShellUi {
   int CurrentPage() const override;
   void ShowPage(int index) override;
   void EndApplication() override;
+  bool HandleOtherCommand(uint16_t command) override;
 
   TSettingsPages& pages() { return *pages_; }
   // The framework's idle turn: the clock.
@@ -75,6 +77,10 @@ class TShellApp final : public finalcut::FApplication, public ShellUi {
   void processExternalUserEvent() override;
 
  private:
+  void viewLog();
+  void loadProfile();
+  void saveProfileAs();
+  void runDosShell();
   void buildMenuBar(bool scanMenu);
   void buildStartScannerButton();
   bool isMenuKey(finalcut::FKey key) const;
@@ -92,6 +98,7 @@ class TShellApp final : public finalcut::FApplication, public ShellUi {
   std::unique_ptr<TShowingDialog> showing_;
   std::vector<finalcut::FKey> menuKeys_;
   std::vector<std::string> pendingErrors_;
+  FileDialogMemory logDialog_, loadDialog_, saveDialog_;
   bool running_ = false;
   bool menuWasOpen_ = false;
 };

@@ -66,8 +66,12 @@ std::string ScreenSession::Tmux(const std::string& arguments) const {
 }
 
 bool ScreenSession::Start(const std::string& arguments, int columns, int rows) {
+  return StartCommand("./ZorShell " + arguments, columns, rows);
+}
+
+bool ScreenSession::StartCommand(const std::string& commandLine, int columns, int rows) {
   // The program's exit status lands in a file; the window then stays for the test to read.
-  const std::string command = "cd " + Quote(folder_) + " && TERM=xterm-256color ./ZorShell " + arguments +
+  const std::string command = "cd " + Quote(folder_) + " && export TERM=xterm-256color && " + commandLine +
                               "; echo $? > exit-status; sleep 30";
   Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
        Quote(command));

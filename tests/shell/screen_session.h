@@ -20,6 +20,8 @@ class ScreenSession {
 
   // Starts ZorShell with the arguments in the window; false when tmux cannot start it.
   bool Start(const std::string& arguments = "", int columns = 80, int rows = 25);
+  // Starts a shell command line in the folder instead (the launcher, an environment for the shell).
+  bool StartCommand(const std::string& commandLine, int columns = 80, int rows = 25);
   void Keys(const std::vector<std::string>& keys);
   std::string Screen();
   // Waits (at most timeoutMs) until text shows; returns whether it did.

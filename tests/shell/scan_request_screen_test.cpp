@@ -1,0 +1,148 @@
+// The shell's file and system commands on an 80 x 25 tmux screen, with the package the build made:
+// "Scan now" through the launcher ending in a real scan, the report of a real scan in the viewer,
+// the DOS shell round trip, and saving and loading a profile under a chosen name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/shell/screen_session.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kProfile =
+    "[Options]\r\nScanSubDirAtEnd=No\r\nScanRemovable=Yes\r\n"
+    "[Report]\r\nReport=Yes\r\nReportFileName=zordos32.rep\r\n[Customize]\r\nSound=No\r\n";
+
+// The anti-virus test file, put together at run time.
+std::string TestVirusBytes() {
+  static const unsigned char bytes[] = {
+      0x58, 0x35, 0x4F, 0x21, 0x50, 0x25, 0x40, 0x41, 0x50, 0x5B, 0x34, 0x5C, 0x50, 0x5A, 0x58, 0x35, 0x34,
+      0x28, 0x50, 0x5E, 0x29, 0x37, 0x43, 0x43, 0x29, 0x37, 0x7D, 0x24, 0x45, 0x49, 0x43, 0x41, 0x52, 0x2D,
+      0x53, 0x54, 0x41, 0x4E, 0x44, 0x41, 0x52, 0x44, 0x2D, 0x41, 0x4E, 0x54, 0x49, 0x56, 0x49, 0x52, 0x55,
+      0x53, 0x2D, 0x54, 0x45, 0x53, 0x54, 0x2D, 0x46, 0x49, 0x4C, 0x45, 0x21, 0x24, 0x48, 0x2B, 0x48, 0x2A};
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
+const fs::path kDist = fs::path(ZOR_BUILD_DIR).parent_path() / "dist";
+
+class ShellWithPackage : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  }
+  // The scanner, its bases and the launcher from build/dist beside the session's shell; a folder
+  // with the test file to scan.
+  bool AddPackage(ScreenSession& s) {
+    if (!fs::exists(kDist / "ZorDos32") || !fs::exists(kDist / "zorshell-scan")) return false;
+    for (const auto& entry : fs::directory_iterator(kDist)) {
+      const std::string name = entry.path().filename().string();
+      if (name == "qebdos32.ini" || name == "defdos32.prf" || name == "ZorShell" || !entry.is_regular_file()) continue;
+      fs::copy_file(entry.path(), fs::path(s.folder()) / name, fs::copy_options::overwrite_existing);
+    }
+    fs::create_directory(fs::path(s.folder()) / "objs");
+    std::ofstream(fs::path(s.folder()) / "objs" / "victim.com", std::ios::binary) << TestVirusBytes();
+    return true;
+  }
+};
+
+TEST_F(ShellWithPackage, ScanNowThroughTheLauncherRunsTheScannerOnTheChosenObjects) {
+  ScreenSession s(kProfile);
+  if (!AddPackage(s)) GTEST_SKIP() << "no package in " << kDist;
+  ASSERT_TRUE(s.StartCommand("./zorshell-scan " + s.folder() + "/objs"));
+  s.Run({
+      {{}, {" File  Scan  Settings  Help", "Start scanner"}},
+      {{"M-s"}, {"Scan now"}},
+      {{"Enter"}, {"victim.com", "Actions - "}},
+      {{"o"}, {"Apply to all infected objects"}},
+      {{"n"}, {"Scan process completed."}},
+  });
+  EXPECT_GT(s.WaitForExit(10000), 0);  // the scanner's status: a virus was found
+  const std::string profile = s.ReadFile("ZORSCAN.PRF");
+  EXPECT_NE(profile.find("C:\\objs"), std::string::npos) << profile;
+  const std::string report = s.ReadFile("zordos32.rep");
+  EXPECT_NE(report.find("/F=ZORSCAN.PRF"), std::string::npos) << report;
+  EXPECT_NE(report.find("victim.com"), std::string::npos) << report;
+}
+
+TEST_F(ShellWithPackage, ExitInScanModeRunsNoScan) {
+  ScreenSession s(kProfile);
+  if (!AddPackage(s)) GTEST_SKIP() << "no package in " << kDist;
+  ASSERT_TRUE(s.StartCommand("./zorshell-scan"));
+  s.Run({{{}, {"Start scanner"}}});
+  s.Keys({"M-x"});
+  EXPECT_EQ(s.WaitForExit(), 0);
+  EXPECT_EQ(s.ReadFile("zordos32.rep"), "");
+}
+
+TEST_F(ShellWithPackage, TheViewerShowsTheReportOfARealScan) {
+  ScreenSession s(kProfile);
+  if (!AddPackage(s)) GTEST_SKIP() << "no package in " << kDist;
+  ASSERT_TRUE(s.StartCommand("./ZorDos32 /F=defdos32.prf objs </dev/null >scan.out 2>&1; ./ZorShell"));
+  s.Run({
+      {{}, {"Floppy drives"}},
+      {{"M-f", "v"}, {"Log file...", "Log file name", "zordos32.rep", "Open"}},
+      {{"Enter"}, {"victim.com", "Scan process completed.", "1:1"}, {"Log file name"}},
+      {{"C-End"}, {"Scan time"}},
+      {{"Escape"}, {"Floppy drives"}, {"victim.com"}},
+      // A name that is no file is refused.
+      {{"M-f", "v", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace",
+        "BSpace", "BSpace", "BSpace", "missing", "Enter"},
+       {"Cannot find log file", "missing.rep"}},
+      {{"Enter"}, {"Floppy drives"}, {"Cannot find log file"}},
+  });
+  s.Keys({"M-x"});
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+TEST_F(ShellWithPackage, DosShellRunsTheUsersShellAndComesBack) {
+  ScreenSession s(kProfile);
+  ASSERT_TRUE(s.StartCommand("SHELL=/bin/sh ./ZorShell"));
+  s.Run({
+      {{}, {"Floppy drives"}},
+      {{"M-o", "Space"}, {"[X] Scan subdirectories at end"}},
+      {{"M-f", "Up", "Up", "Enter"}, {}, {"Floppy drives", "Scan subdirectories"}},
+      {{"echo round-trip-$((40+2))", "Enter"}, {"round-trip-42"}},
+      {{"exit", "Enter"}, {"[X] Scan subdirectories at end", " File  Settings  Help"}, {"round-trip-42"}},
+      {{"M-t"}, {"[ ] Floppy drives"}},
+  });
+  // The change made before the shell is still there: the quit question.
+  s.Run({{{"M-x"}, {"Quit program without saving?"}}});
+}
+
+TEST_F(ShellWithPackage, ProfilesAreSavedAndLoadedUnderAChosenName) {
+  ScreenSession s(kProfile);
+  std::ofstream(fs::path(s.folder()) / "other.prf", std::ios::binary)
+      << "[Options]\r\nScanSubDirAtEnd=No\r\nScanRemovable=No\r\n";
+  ASSERT_TRUE(s.Start());
+  const std::vector<std::string> clear(6, "BSpace");
+  std::vector<std::string> saveMine{"M-f", "a"};
+  saveMine.insert(saveMine.end(), clear.begin(), clear.end());
+  saveMine.insert(saveMine.end(), {"mine", "Enter"});
+  s.Run({
+      {{}, {"Floppy drives"}},
+      {{"M-o", "Space"}, {"[X] Scan subdirectories at end", "[X] Scan removable"}},
+      {saveMine, {"Scan removable"}, {"Save profile..."}},
+  });
+  EXPECT_NE(s.ReadFile("mine.prf").find("ScanSubDirAtEnd=Yes"), std::string::npos) << s.ReadFile("mine.prf");
+  // Saving again under the same name asks first; No writes nothing.
+  s.Run({
+      {{"M-o", "Space"}, {"[ ] Scan subdirectories at end"}},
+      {saveMine, {"Profile exist. Overwrite it?", "mine.prf"}},
+      {{"Right", "Enter"}, {"Scan removable"}, {"Overwrite"}},
+  });
+  EXPECT_NE(s.ReadFile("mine.prf").find("ScanSubDirAtEnd=Yes"), std::string::npos);
+  std::vector<std::string> loadOther{"M-f", "l"};
+  loadOther.insert(loadOther.end(), clear.begin(), clear.end());
+  loadOther.insert(loadOther.end(), {"other", "Enter"});
+  s.Run({
+      {loadOther, {"[ ] Scan subdirectories at end", "[ ] Scan removable"}, {"Load profile..."}},
+  });
+  // Loading cleared the modified mark: no question.
+  s.Keys({"M-x"});
+  EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+}  // namespace
