@@ -362,6 +362,7 @@ uint32_t ZOR_BASE_CALL SvcSLoad(Engine* engine, void* buffer) {
 int ZOR_BASE_CALL SvcRotate(Engine* engine, int busy) {
   GuardedService inService;
   if (!engine || !TheMatch) return 1;
+  if (busy) GuardProgress();  // the keep-alive of long work: a large entry is no endless loop
   void* object = TheWorkArea ? TheWorkArea->Current_Object : nullptr;
   SendEvent(busy ? EV_YIELD : EV_LOAD_DONE, object);
   return TheMatch->stopFlag || TheMatch->diskFull ? 1 : 0;

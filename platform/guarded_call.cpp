@@ -351,6 +351,10 @@ void GuardServiceLeave() {
   if (f->inService > 0) f->inService = f->inService - 1;
 }
 
+void GuardProgress() {
+  if (depth > 0) clock_gettime(CLOCK_MONOTONIC, &outerStart);
+}
+
 void GuardNoteInterrupt() {
   if (depth > 0) interruptPending = 1;
 }

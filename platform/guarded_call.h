@@ -48,6 +48,11 @@ void GuardServiceEnter();
 // The service is done; the frame runs base code again.
 void GuardServiceLeave();
 
+// Base code says it is still making progress (its keep-alive call during long work, such as inflating
+// a large archive entry): the time budget of the call under way starts again. An endless loop that
+// never says so is still ended by the budget, and any loop by a break.
+void GuardProgress();
+
 // Records a break request (async-signal-safe). Base code running now is stopped within a tick; the
 // caller's own break handling goes on as before.
 void GuardNoteInterrupt();

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "platform/code_memory.h"
@@ -84,6 +85,35 @@ TEST(GuardedCall, ABreakStopsTheCallWithinATick) {
   int32_t answer = 0;
   EXPECT_EQ(GuardedCall(loop, nullptr, 0, &answer, nullptr), GUARD_INTERRUPTED);
   sigaction(SIGALRM, &old, nullptr);
+  SetGuardBudget(5000);
+}
+
+// A callee that works 100 ms a call, five calls in all, saying it is alive when progress is on.
+int gCallsLeft = 0;
+bool gSayProgress = false;
+__attribute__((cdecl, force_align_arg_pointer)) int WorkAWhile() {
+  struct timespec start, now;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  do clock_gettime(CLOCK_MONOTONIC, &now);
+  while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < 100);
+  if (gSayProgress) GuardProgress();
+  return --gCallsLeft;
+}
+
+TEST(GuardedCall, ProgressStartsTheBudgetAgain) {
+  // loop: mov eax, WorkAWhile; call eax; test eax, eax; jnz loop; ret
+  const uint32_t work = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&WorkAWhile));
+  const void* entry = Code({0xB8, static_cast<uint8_t>(work), static_cast<uint8_t>(work >> 8),
+                            static_cast<uint8_t>(work >> 16), static_cast<uint8_t>(work >> 24), 0xFF, 0xD0, 0x85,
+                            0xC0, 0x75, 0xF5, 0xC3});
+  SetGuardBudget(300);  // the whole call takes 500 ms
+  for (bool progress : {true, false}) {
+    gCallsLeft = 5;
+    gSayProgress = progress;
+    int32_t answer = -1;
+    EXPECT_EQ(GuardedCall(entry, nullptr, 0, &answer, nullptr), progress ? GUARD_RETURNED : GUARD_TIMEOUT)
+        << (progress ? "with progress" : "without");
+  }
   SetGuardBudget(5000);
 }
 
