@@ -128,11 +128,22 @@ bool GenerateKeyPair(const std::string& name, const RandomSource& random, KeyPai
     q.limb[(kQBits - 1) / 32] |= 1u << ((kQBits - 1) % 32);
     q.limb[0] |= 1u;
   } while (!IsProbablePrime(q, 32, random));
-  // p = q * m + 1 with an even m chosen so that p has exactly 512 bits.
+  // p = q * m + 1 with an even m drawn from the range that gives p exactly kPBits bits,
+  // [2^(kPBits-1) / q + 1, (2^kPBits - 1) / q]. Drawing m by its bit length alone left p a bit short
+  // most of the time for a q near 2^(kQBits-1): the search could then take minutes.
+  static_assert(kPBits % 32 == 0, "the limit below is whole limbs");
+  BigNum limit, low, high, span;
+  BigSetZero(limit);
+  limit.limb[(kPBits - 1) / 32] = 1u << ((kPBits - 1) % 32);
+  BigDivMod(&low, nullptr, limit, q);
+  BigAdd(low, low, one);
+  for (int i = 0; i < kPBits / 32; ++i) limit.limb[i] = 0xFFFFFFFFu;
+  BigDivMod(&high, nullptr, limit, q);
+  BigSub(span, high, low);
   for (;;) {
     BigNum m;
-    RandomBits(m, kPBits - kQBits, random);
-    m.limb[(kPBits - kQBits - 1) / 32] |= 1u << ((kPBits - kQBits - 1) % 32);
+    RandomBelow(m, span, random);
+    BigAdd(m, m, low);
     m.limb[0] &= ~1u;
     BigMul(p, q, m);
     BigAdd(p, p, one);
