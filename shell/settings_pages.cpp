@@ -71,6 +71,9 @@ finalcut::FButton* TSettingsPages::addButton(finalcut::FWidget* parent, TNoteboo
 
 void TSettingsPages::buildLocationPage() {
   location_ = addPage(LocationPageTitle, " ~L~ocation ", "First");
+  auto list = std::make_unique<TLocationList>(location_, ShellRect{3, 4, 39, 15});
+  locationList_ = list.get();
+  owned_.push_back(std::move(list));
   driveGroups_ = addChecks(location_, {43, 4, 68, 13}, 3);
   driveGroups_->addItem(ShellText(FloppyDrives, "Floppy drives"), cmFloppyDrives);
   driveGroups_->addItem(ShellText(NetworkDrives, "Network drives"), cmNetworkDrives);
@@ -200,6 +203,7 @@ void TSettingsPages::settingsToControls() {
   PageValues v;
   SettingsToPageValues(v);
   writeControls(v);
+  if (locationList_) locationList_->recount();
 }
 
 void TSettingsPages::controlsToSettings() { PageValuesToSettings(readControls()); }

@@ -8,6 +8,7 @@
 #include <final/final.h>
 
 #include "shell/cmd_clusters.h"
+#include "shell/location_list.h"
 #include "shell/page_values.h"
 #include "shell/settings_notebook.h"
 
@@ -32,6 +33,7 @@ class TSettingsPages {
 
   TNotebookPage* locationPage() { return location_; }
   TCmdCheckBoxes* driveGroups() { return driveGroups_; }
+  TLocationList* locationList() { return locationList_; }
 
  private:
   TNotebookPage* addPage(unsigned titleNumber, const char* title, const char* name);
@@ -46,6 +48,7 @@ class TSettingsPages {
   std::vector<std::unique_ptr<finalcut::FWidget>> owned_;
   TNotebookPage* location_ = nullptr;
   TCmdCheckBoxes* driveGroups_ = nullptr;
+  TLocationList* locationList_ = nullptr;
   // Options.
   TCmdCheckBoxes* optionsChecks_ = nullptr;
   TCmdCheckBoxes* memoryChecks_ = nullptr;
