@@ -24,6 +24,8 @@ class TSettingsPages {
 
   // Settings to controls (after construction and every profile load).
   void settingsToControls();
+  // A command of the Location page (the drive groups); false when it is none.
+  bool handleLocationCommand(uint16_t command);
   // Controls to settings (the profile writer, once its file is open).
   void controlsToSettings();
 

@@ -392,7 +392,7 @@ bool TShellApp::HandleOtherCommand(uint16_t command) {
     case cmLoadProfile: loadProfile(); return true;
     case cmSaveProfileAs: saveProfileAs(); return true;
     case cmRunDosShell: runDosShell(); return true;
-    default: return false;
+    default: return pages_->handleLocationCommand(command);
   }
 }
 

@@ -19,6 +19,9 @@ TEST(LocationScreen, ListShowsEntriesMarksAndRemovesThem) {
       {{"Space"}, {"    c:\\ "}},
       {{"Down", "Down", "DC"}, {"  \u221A C:\\WORK"}, {"C:\\TMP"}},
       {{"Up", "DC"}, {"    c:\\ "}},
+      // The hard-drives box selects every local drive, clearing it clears them.
+      {{"Tab", "Down", "Down", "Space"}, {"[X] Hard drives", "  \u221A c:\\ "}},
+      {{"Space"}, {"[ ] Hard drives", "    c:\\ "}},
   });
   s.Keys({"M-x"});
   s.WaitForExit();
