@@ -1,37 +1,11 @@
 // Reading the platform's own sections of the program INI from the host.
 #include "platform/host_ini.h"
 
-#include <fcntl.h>
 #include <strings.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 
-#include "platform/host_calls.h"
-
-namespace {
-
-bool ReadSmallRegularFile(const char* hostPath, std::string& text) {
-  // Non-blocking, so that opening a FIFO returns at once; fstat then refuses it.
-  const int fd = HostCallTable().open(hostPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK, 0);
-  if (fd < 0) return false;
-  struct stat st {};
-  bool ok = HostCallTable().fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-            static_cast<unsigned long long>(st.st_size) <= kHostIniMaxSize;
-  char buffer[4096];
-  while (ok) {
-    const ssize_t got = HostCallTable().read(fd, buffer, sizeof buffer);
-    if (got < 0) ok = false;
-    if (got <= 0) break;
-    text.append(buffer, static_cast<size_t>(got));
-    if (text.size() > kHostIniMaxSize) ok = false;  // it grew while being read
-  }
-  HostCallTable().close(fd);
-  return ok;
-}
-
-}  // namespace
+#include "platform/whole_file.h"
 
 std::string TrimBlanks(const std::string& text) {
   size_t b = 0, e = text.size();
@@ -43,7 +17,7 @@ std::string TrimBlanks(const std::string& text) {
 bool ReadHostIniSection(const char* hostIniPath, const char* section, std::vector<HostIniLine>& lines) {
   lines.clear();
   std::string text;
-  if (hostIniPath == nullptr || !ReadSmallRegularFile(hostIniPath, text)) return false;
+  if (hostIniPath == nullptr || ReadWholeHostFile(hostIniPath, kHostIniMaxSize, text) != WHOLE_FILE_OK) return false;
   bool inSection = false;
   size_t pos = 0;
   while (pos < text.size()) {

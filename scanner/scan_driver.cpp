@@ -21,6 +21,7 @@
 #include "scanner/actions.h"
 #include "scanner/console_output.h"
 #include "scanner/folder_walk.h"
+#include "scanner/list_file.h"
 #include "scanner/json_lines.h"
 #include "scanner/report_file.h"
 #include "scanner/run_state.h"
@@ -150,14 +151,8 @@ bool ScanListFile() {
     return true;
   }
 
-  size_t pos = 0;
-  while (pos < text.size() && gRun.ScanActive) {
-    size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string::npos) end = text.size();
-    std::string line = text.substr(pos, end - pos);
-    pos = text.find_first_not_of("\r\n", end);
-    if (pos == std::string::npos) pos = text.size();
-    if (line.empty()) continue;
+  for (const std::string& line : ListFileLines(text)) {
+    if (!gRun.ScanActive) break;
     uint32_t fileSize = 0;
     bool isFolder = FolderExists(line.c_str());
     if (!isFolder) {
