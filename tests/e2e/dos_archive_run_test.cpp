@@ -1,5 +1,5 @@
 // End-to-end scans of the archives of DOS-era archivers that the real tools write at test time (arj,
-// jlha, gcab): every method and header level, folders, a password, nesting with ZIP both ways, the demo
+// jlha, gcab, msibuild): every method and header level, folders, a password, nesting with ZIP both ways, the demo
 // families, and damaged data (a cut archive, flipped bytes in packed data) that end with their lines and
 // never hang.
 #include "tests/e2e/package_fixture.h"
@@ -192,6 +192,38 @@ TEST_F(DosArchiveRun, CabinetsStoredAndMszip) {
     EXPECT_TRUE(HasLine(std::string(archive) + "\tarchive: CAB")) << archive << "\n" << Report();
   for (const std::string& line : Lines()) {
     if (line.rfind("clean.cab", 0) == 0 || line.rfind("header.cab", 0) == 0) {
+      EXPECT_EQ(line.find("infected"), std::string::npos) << line;
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// OLE2 compound files (installer databases of msibuild): a stream in the mini stream and one in sectors
+// of its own; cut and flipped files end with their lines.
+TEST_F(DosArchiveRun, CompoundFileStreams) {
+  if (std::system("command -v msibuild >/dev/null") != 0) GTEST_SKIP() << "msibuild is not installed (scripts/bootstrap installs it)";
+  Write("t/eicar.com", kEicar);
+  Write("t/big.com", kEicar + Filler());
+  Write("t/filler.txt", Filler());
+  ASSERT_EQ(Sh("msibuild small.msi -a eicar eicar.com && msibuild large.msi -a filler filler.txt && msibuild large.msi -a big big.com &&"
+               "msibuild clean.msi -a filler filler.txt && rm eicar.com big.com filler.txt"),
+            0);
+  const std::string base = Read("t/large.msi");
+  std::string flipped = base;
+  for (size_t i = 512; i < base.size(); i += 29) flipped[i] ^= 0xA5;  // chains and directory alike
+  Write("t/flipped.msi", flipped);
+  Write("t/cut.msi", base.substr(0, base.size() / 2));
+  const int code = Scan({"/Y"});
+  EXPECT_TRUE(code == 4 || code == 8) << code << "\n" << Report();
+  EXPECT_NE(Report().find("Scan process completed."), std::string::npos) << Report();
+  EXPECT_TRUE(HasLine("small.msi\tarchive: Embedded OLE2")) << Report();
+  EXPECT_TRUE(HasLine("small.msi/eicar\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_TRUE(HasLine("large.msi/big\tinfected: EICAR-Test-File")) << Report();
+  for (const std::string& line : Lines()) {
+    if (line.rfind("clean.msi", 0) == 0) {
       EXPECT_EQ(line.find("infected"), std::string::npos) << line;
     }
   }
