@@ -7,24 +7,6 @@
 
 namespace {
 
-// The character an escape pair (a backslash and letter) stands for, or 0 when letter forms none.
-char EscapedCharacter(char letter) {
-  switch (letter) {
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'v': return '\v';
-    case '\'': return '\'';
-    case '"': return '"';
-    case '\\': return '\\';
-    case '?': return '?';
-    default: return 0;
-  }
-}
-
 // The record count of the trailer: blanks, then decimal digits. Returns false when it is none.
 bool ReadCount(const uint8_t* trailer, uint64_t* count) {
   size_t i = 0;
@@ -56,6 +38,23 @@ class RecordReader {
 };
 
 }  // namespace
+
+char MessageEscapeCharacter(char letter) {
+  switch (letter) {
+    case 'a': return '\a';
+    case 'b': return '\b';
+    case 'f': return '\f';
+    case 'n': return '\n';
+    case 'r': return '\r';
+    case 't': return '\t';
+    case 'v': return '\v';
+    case '\'': return '\'';
+    case '"': return '"';
+    case '\\': return '\\';
+    case '?': return '?';
+    default: return 0;
+  }
+}
 
 int ParseMessageFile(const uint8_t* data, size_t size, std::vector<MessageRecord>* records) {
   records->clear();
@@ -93,8 +92,8 @@ int ParseMessageFile(const uint8_t* data, size_t size, std::vector<MessageRecord
         c = reader.Next();
         if (c == '\n') break;
         const char ch = static_cast<char>(c);
-        if (lastIsPlainBackslash && EscapedCharacter(ch) != 0) {
-          record.text.back() = EscapedCharacter(ch);
+        if (lastIsPlainBackslash && MessageEscapeCharacter(ch) != 0) {
+          record.text.back() = MessageEscapeCharacter(ch);
           lastIsPlainBackslash = false;
           continue;
         }

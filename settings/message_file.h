@@ -15,6 +15,10 @@ constexpr size_t kMessageFileTrailerLength = 10;  // the record count, right-ali
 // carriage return and the line feed (0x16, 0x11) are control characters no message holds, so a
 // text conversion that turns line feeds into CR LF finds none in the record area to change.
 constexpr uint8_t kMessageFileKey = 0x1B;
+// The character an escape pair of a text (a backslash and letter, as in C) stands for, or 0 when the
+// letter forms none. The message files and the catalogue of the translators share these pairs.
+char MessageEscapeCharacter(char letter);
+
 // A text holds at most this many characters; the rest of a longer one is dropped.
 constexpr size_t kMessageTextLimit = 1023;
 

@@ -6,6 +6,7 @@
 
 #include "settings/code_page.h"
 #include "settings/message_catalogue.h"
+#include "settings/message_file.h"
 
 namespace {
 
@@ -40,23 +41,6 @@ bool DecodeUtf8(const std::string& text, std::vector<uint32_t>* out) {
     i += 1 + extra;
   }
   return true;
-}
-
-char Escaped(uint32_t letter) {
-  switch (letter) {
-    case 'a': return '\a';
-    case 'b': return '\b';
-    case 'f': return '\f';
-    case 'n': return '\n';
-    case 'r': return '\r';
-    case 't': return '\t';
-    case 'v': return '\v';
-    case '\'': return '\'';
-    case '"': return '"';
-    case '\\': return '\\';
-    case '?': return '?';
-    default: return 0;
-  }
 }
 
 // The menu texts' numbers of the programs' catalogue: those go into the library's menu.
@@ -176,8 +160,12 @@ std::string DecodeText(const std::string& escaped, std::vector<uint32_t>* charac
       characters->push_back(raw[i]);
       continue;
     }
-    if (i + 1 == raw.size() || Escaped(raw[i + 1]) == 0) return "a backslash that starts no escape (write \\\\)";
-    characters->push_back(static_cast<uint8_t>(Escaped(raw[++i])));
+    // Only an ASCII letter can form a pair; a wider character must not pass for the one its low byte names.
+    const char escaped =
+        i + 1 < raw.size() && raw[i + 1] < 0x80 ? MessageEscapeCharacter(static_cast<char>(raw[i + 1])) : 0;
+    if (escaped == 0) return "a backslash that starts no escape (write \\\\)";
+    characters->push_back(static_cast<uint8_t>(escaped));
+    ++i;
   }
   return "";
 }
