@@ -8,60 +8,14 @@
 
 #include <chrono>
 
-#include "tests/e2e/package_fixture.h"
+#include "tests/e2e/container_run_fixture.h"
 
 namespace {
 
-// The anti-virus test file, built from two halves so that this source is not taken for it.
-const std::string kEicar = std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
 
-class ArchiveRun : public PackageFixture {
+class ArchiveRun : public ContainerRun {
  protected:
-  void SetUp() override {
-    PackageFixture::SetUp();
-    if (HasFatalFailure()) return;
-    for (const char* tool : {"zip", "unzip", "gzip", "tar"})
-      if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
-        GTEST_SKIP() << tool << " is not installed (scripts/bootstrap installs it)";
-    fs::create_directories(folder_ / "t");
-    // Entries are extracted into temporary files, which must lie on a drive of the package's INI.
-    fs::create_directories(folder_ / "tmp");
-    setenv("TEMP", (folder_ / "tmp").c_str(), 1);
-  }
-  void TearDown() override {
-    if (fs::exists(folder_ / "tmp")) {
-      EXPECT_TRUE(fs::is_empty(folder_ / "tmp")) << "temporary files were left behind";
-    }
-    unsetenv("TEMP");
-    PackageFixture::TearDown();
-  }
-  // Runs a shell command in C:\T. Returns: its exit status.
-  int Sh(const std::string& command) const {
-    const std::string line = "cd '" + (folder_ / "t").string() + "' && (" + command + ") >/dev/null 2>&1";
-    return WEXITSTATUS(std::system(line.c_str()));
-  }
-  // Scans C:\T with the options. Returns: the exit code.
-  int Scan(std::vector<std::string> options) const {
-    options.push_back("/WT=C:\\scan.rep");
-    options.push_back("C:\\t");
-    return Run(options);
-  }
-  // The report lines of C:\T's objects as "name<TAB>text", without the folder.
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(Read("scan.rep"));
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.rfind("C:\\t\\", 0) == 0) lines.push_back(line.substr(5));
-    }
-    return lines;
-  }
-  bool HasLine(const std::string& line) const {
-    const auto lines = Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  std::string Report() const { return Read("scan.rep"); }
+  std::vector<std::string> Tools() const override { return {"zip", "unzip", "gzip", "tar"}; }
   static std::string Kind(const std::string& name) {
     if (name.find(".zip") != std::string::npos) return "ZIP";
     return name.find(".tgz") != std::string::npos ? "GZIP" : "TAR";

@@ -2,56 +2,14 @@
 // jlha, gcab, msibuild): every method and header level, folders, a password, nesting with ZIP both ways, the demo
 // families, and damaged data (a cut archive, flipped bytes in packed data) that end with their lines and
 // never hang.
-#include "tests/e2e/package_fixture.h"
+#include "tests/e2e/container_run_fixture.h"
 
 namespace {
 
-// The anti-virus test file, built from two halves so that this source is not taken for it.
-const std::string kEicar = std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
 
-class DosArchiveRun : public PackageFixture {
+class DosArchiveRun : public ContainerRun {
  protected:
-  void SetUp() override {
-    PackageFixture::SetUp();
-    if (HasFatalFailure()) return;
-    for (const char* tool : {"arj", "zip"})
-      if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
-        GTEST_SKIP() << tool << " is not installed (scripts/bootstrap installs it)";
-    fs::create_directories(folder_ / "t");
-    fs::create_directories(folder_ / "tmp");
-    setenv("TEMP", (folder_ / "tmp").c_str(), 1);
-  }
-  void TearDown() override {
-    if (fs::exists(folder_ / "tmp")) {
-      EXPECT_TRUE(fs::is_empty(folder_ / "tmp")) << "temporary files were left behind";
-    }
-    unsetenv("TEMP");
-    PackageFixture::TearDown();
-  }
-  int Sh(const std::string& command) const {
-    const std::string line = "cd '" + (folder_ / "t").string() + "' && (" + command + ") >/dev/null 2>&1";
-    return WEXITSTATUS(std::system(line.c_str()));
-  }
-  int Scan(std::vector<std::string> options) const {
-    options.push_back("/WT=C:\\scan.rep");
-    options.push_back("C:\\t");
-    return Run(options);
-  }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(Read("scan.rep"));
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.rfind("C:\\t\\", 0) == 0) lines.push_back(line.substr(5));
-    }
-    return lines;
-  }
-  bool HasLine(const std::string& line) const {
-    const auto lines = Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
-  std::string Report() const { return Read("scan.rep"); }
+  std::vector<std::string> Tools() const override { return {"arj", "zip"}; }
   // Text that the packing methods compress for real (a test file alone would be stored).
   static std::string Filler() {
     std::string filler;

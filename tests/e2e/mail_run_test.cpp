@@ -2,63 +2,21 @@
 // attachments, a text part beside them), uuencoded files of uuencode (both forms), an mbox database built
 // from such messages (">From " quoting, a ZIP attachment taken apart in turn), a quoted-printable part;
 // the switches that choose plain mail and mail databases; text that only resembles mail; cut messages.
-#include "tests/e2e/package_fixture.h"
+#include "tests/e2e/container_run_fixture.h"
 
 namespace {
 
-// The anti-virus test file, built from two halves so that this source is not taken for it.
-const std::string kEicar = std::string("X5O!P%@AP[4\\PZX54(P^)7CC)7}$") + "EICAR-STANDARD-ANTIVIRUS-TEST-FILE!$H+H*";
 
-class MailRun : public PackageFixture {
+class MailRun : public ContainerRun {
  protected:
-  void SetUp() override {
-    PackageFixture::SetUp();
-    if (HasFatalFailure()) return;
-    for (const char* tool : {"mpack", "uuencode", "zip"})
-      if (std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) != 0)
-        GTEST_SKIP() << tool << " is not installed (scripts/bootstrap installs it)";
-    fs::create_directories(folder_ / "t");
-    fs::create_directories(folder_ / "tmp");
-    setenv("TEMP", (folder_ / "tmp").c_str(), 1);
-  }
-  void TearDown() override {
-    if (fs::exists(folder_ / "tmp")) {
-      EXPECT_TRUE(fs::is_empty(folder_ / "tmp")) << "temporary files were left behind";
-    }
-    unsetenv("TEMP");
-    PackageFixture::TearDown();
-  }
-  int Sh(const std::string& command) const {
-    const std::string line = "cd '" + (folder_ / "t").string() + "' && (" + command + ") >/dev/null 2>&1";
-    return WEXITSTATUS(std::system(line.c_str()));
-  }
-  // Scans C:\T with every file chosen and the options. Returns: the exit code.
-  int Scan(std::vector<std::string> options) const {
-    options.push_back("/*");
-    options.push_back("/WT=C:\\scan.rep");
-    options.push_back("C:\\t");
-    return Run(options);
-  }
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(Read("scan.rep"));
-    std::string line;
-    while (std::getline(in, line)) {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      if (line.rfind("C:\\t\\", 0) == 0) lines.push_back(line.substr(5));
-    }
-    return lines;
-  }
-  bool HasLine(const std::string& line) const {
-    const auto lines = Lines();
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
-  }
+  std::vector<std::string> Tools() const override { return {"mpack", "uuencode", "zip"}; }
+  std::vector<std::string> ScanOptions() const override { return {"/*"}; }
+  // Whether some report line names an object that starts with name.
   bool Mentions(const std::string& name) const {
     for (const std::string& line : Lines())
       if (line.rfind(name, 0) == 0) return true;
     return false;
   }
-  std::string Report() const { return Read("scan.rep"); }
   // Plain messages, uuencoded files and an mbox database of four messages, all from the tools.
   void MakeMail() const {
     Write("t/eicar.com", kEicar);
