@@ -1062,14 +1062,20 @@ void FatClose(FatFile* f) {
   delete f;
 }
 
-int FatDelete(FatVolume* volume, const FatPath& path) {
-  if (volume == nullptr || path.empty() || !volume->writable) return 0;
-  FatVolume& v = *volume;
+// The item a path names in a writable volume, with the directory slots it stands in.
+// Returns: false when the volume is missing or read-only, or the path names nothing.
+static bool FindWritableItem(FatVolume* volume, const FatPath& path, DirItem& item, std::vector<Slot>& slots) {
+  if (volume == nullptr || path.empty() || !volume->writable) return false;
   uint32_t folder = 0;
-  if (ResolveFolder(v, path, path.size() - 1, folder, nullptr) != FAT_FOUND) return 0;
+  if (ResolveFolder(*volume, path, path.size() - 1, folder, nullptr) != FAT_FOUND) return false;
+  return FindItem(*volume, folder, path.back(), item, &slots) == FAT_FOUND;
+}
+
+int FatDelete(FatVolume* volume, const FatPath& path) {
   DirItem item;
   std::vector<Slot> slots;
-  if (FindItem(v, folder, path.back(), item, &slots) != FAT_FOUND) return 0;
+  if (!FindWritableItem(volume, path, item, slots)) return 0;
+  FatVolume& v = *volume;
   if (item.info.attributes & (kAttrDirectory | kAttrReadOnly)) return 0;
   if (!MarkDeleted(v, slots, item)) return 0;
   FreeChain(v, item.cluster);
@@ -1133,13 +1139,10 @@ int FatRename(FatVolume* volume, const FatPath& from, const FatPath& to) {
 }
 
 int FatSetAttributes(FatVolume* volume, const FatPath& path, uint32_t attributes) {
-  if (volume == nullptr || path.empty() || !volume->writable) return 0;
-  FatVolume& v = *volume;
-  uint32_t folder = 0;
-  if (ResolveFolder(v, path, path.size() - 1, folder, nullptr) != FAT_FOUND) return 0;
   DirItem item;
   std::vector<Slot> slots;
-  if (FindItem(v, folder, path.back(), item, &slots) != FAT_FOUND) return 0;
+  if (!FindWritableItem(volume, path, item, slots)) return 0;
+  FatVolume& v = *volume;
   Slot& e = slots[item.shortSlot];
   e.raw[11] = static_cast<uint8_t>((e.raw[11] & (kAttrDirectory | kAttrVolume)) | (attributes & 0x27));
   if (FatNode* n = NodeAt(v, e.sector, e.offset)) n->attributes = e.raw[11];
@@ -1147,13 +1150,10 @@ int FatSetAttributes(FatVolume* volume, const FatPath& path, uint32_t attributes
 }
 
 int FatSetDateStamp(FatVolume* volume, const FatPath& path, uint16_t date, uint16_t time) {
-  if (volume == nullptr || path.empty() || !volume->writable) return 0;
-  FatVolume& v = *volume;
-  uint32_t folder = 0;
-  if (ResolveFolder(v, path, path.size() - 1, folder, nullptr) != FAT_FOUND) return 0;
   DirItem item;
   std::vector<Slot> slots;
-  if (FindItem(v, folder, path.back(), item, &slots) != FAT_FOUND) return 0;
+  if (!FindWritableItem(volume, path, item, slots)) return 0;
+  FatVolume& v = *volume;
   Slot& e = slots[item.shortSlot];
   PutWord(e.raw + 22, time);
   PutWord(e.raw + 24, date);
