@@ -27,27 +27,8 @@ std::string Infected(size_t size = 4096) {
   return s;
 }
 
-class FileScanTest : public ::testing::Test {
+class FileScanTest : public EngineScanTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(EngineCreate(), 1);
-    base = std::make_unique<TestBase>();
-    TestKernel::Install();
-    SetContainerHandlers(nullptr, nullptr);
-  }
-  void TearDown() override {
-    SetContainerHandlers(nullptr, nullptr);
-    EngineRelease();
-    base.reset();
-  }
-  ScanObject Scan(const std::string& path, uint32_t mode) {
-    ScanObject o{};
-    std::strncpy(o.Object_Name, path.c_str(), sizeof o.Object_Name - 1);
-    o.Object_Type = OBJECT_FILE;
-    o.Mode = mode;
-    lastResult = ProcessObject(&o);
-    return o;
-  }
   void AddDemoRecord(uint8_t mask = 0xFF) {
     base->File("Demo.Append", 0x400, kHead, 0x800, kTail, mask);
     base->Commit();
@@ -56,8 +37,6 @@ class FileScanTest : public ::testing::Test {
 
   EventLog log;
   TestFolder dir;
-  std::unique_ptr<TestBase> base;
-  int lastResult = 0;
 };
 
 // The action after a find: from Mode, or the front end's answer to EV_ASK_ACTION.

@@ -45,26 +45,8 @@ std::string PlainBucketWalk(const std::string& file) {
   }
 }
 
-class RedundantScanTest : public ::testing::Test {
+class RedundantScanTest : public EngineScanTest {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(EngineCreate(), 1);
-    base = std::make_unique<TestBase>();
-    TestKernel::Install();
-    SetContainerHandlers(nullptr, nullptr);
-  }
-  void TearDown() override {
-    EngineRelease();
-    base.reset();
-  }
-  ScanObject Scan(const std::string& path, uint32_t mode) {
-    ScanObject o{};
-    std::strncpy(o.Object_Name, path.c_str(), sizeof o.Object_Name - 1);
-    o.Object_Type = OBJECT_FILE;
-    o.Mode = mode;
-    ProcessObject(&o);
-    return o;
-  }
   // A record whose checks take their sums from the file at `at` (first check of length1 there, second
   // delta bytes away); `spoil` breaks the second sum, so only the first check passes. Sub-type mask 0
   // keeps it out of the entry search, which the redundant scan does not test.
@@ -84,7 +66,6 @@ class RedundantScanTest : public ::testing::Test {
 
   EventLog log;
   TestFolder dir;
-  std::unique_ptr<TestBase> base;
 };
 
 TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {

@@ -1,6 +1,8 @@
 // A base built in memory for engine tests: records of every type, names and record procedures that are
 // plain C++ functions, registered with the engine as a loaded base; and a tiny kernel of test procedures.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <deque>
 #include <memory>
@@ -11,6 +13,7 @@
 #include "bases/base_object.h"
 #include "bases/check_sum.h"
 #include "bases/linker.h"
+#include "engine/container_step.h"
 #include "engine/engine.h"
 #include "engine/file_search_index.h"
 #include "engine/load_bases.h"
@@ -251,4 +254,32 @@ struct TestKernel {
     TheEngine->procs.GetNextEntry = NextEntry;
     TheEngine->procs.IsProgram = IsProgram;
   }
+};
+
+// An engine with one empty test base and the test kernel, without the container steps: the set-up of
+// the file scans. Scan hands one file to ProcessObject and keeps its answer in lastResult.
+class EngineScanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(EngineCreate(), 1);
+    base = std::make_unique<TestBase>();
+    TestKernel::Install();
+    SetContainerHandlers(nullptr, nullptr);
+  }
+  void TearDown() override {
+    SetContainerHandlers(nullptr, nullptr);
+    EngineRelease();
+    base.reset();
+  }
+  ScanObject Scan(const std::string& path, uint32_t mode) {
+    ScanObject o{};
+    std::strncpy(o.Object_Name, path.c_str(), sizeof o.Object_Name - 1);
+    o.Object_Type = OBJECT_FILE;
+    o.Mode = mode;
+    lastResult = ProcessObject(&o);
+    return o;
+  }
+
+  std::unique_ptr<TestBase> base;
+  int lastResult = 0;
 };
