@@ -1,8 +1,10 @@
 /* Cabinet files: a header, the folders (each a chain of data blocks, stored or MSZIP), then the files,
-   each a range of its folder's uncompressed data. A file is taken out by decoding its folder from the
-   start up to the file's end; MSZIP blocks are deflate streams that see the previous 32 KB as their
-   dictionary. Files continued from or into another cabinet of a set are passed over; Quantum and LZX
-   folders are an unknown format. */
+   each a range of its folder's uncompressed data. The folder being read is kept open between files in
+   a cursor of its own (the last block decoded, the 32 KB dictionary MSZIP blocks see, the next block's
+   offset), so that files one after the other in a folder cost one pass over it: a file that lies before
+   the cursor starts its folder again. Cabinet sets are not joined: a file continued into the next cabinet
+   is scanned as far as this one holds it, one continued from the previous is passed over, and either
+   makes the cabinet corrupted. Quantum and LZX folders are an unknown format. */
 #include <string.h>
 
 #include "archive_base.h"
@@ -14,15 +16,37 @@
 #define CAB_NEXT 0x0002u
 #define CAB_STORED 0
 #define CAB_MSZIP 1
-#define CAB_BLOCK 32768u    /* uncompressed bytes of a data block at most */
-#define CAB_PACKED 38912u   /* compressed bytes of one (32 KB and the 6 KB MSZIP may add) */
-#define CAB_FILES_MAX 65535u
+#define CAB_BLOCK 32768u   /* uncompressed bytes of a data block at most */
+#define CAB_PACKED 38912u  /* compressed bytes of one (32 KB and the 6 KB MSZIP may add) */
+#define CAB_FROM_PREVIOUS 0xFFFDu
+#define CAB_INTO_NEXT 0xFFFEu
+#define CAB_BOTH_WAYS 0xFFFFu
+#define CAB_NO_FOLDER 0xFFFFFFFFu
+
+/* The folder being read: the block last decoded and what the next one needs. */
+typedef struct {
+  u8 in[CAB_PACKED];
+  u8 out[CAB_BLOCK];
+  u8 dict[CAB_BLOCK];
+  z_stream z;
+  u32 zOpen;
+  u32 folder;     /* its number, CAB_NO_FOLDER before the first */
+  u32 kind;
+  u32 block;      /* offset of the next block's header */
+  u32 blocksLeft;
+  u32 outStart;   /* the folder offset of out[0] */
+  u32 outLength;
+  u32 outValid;   /* out holds the block (a stored block before the wanted range is not read) */
+  u32 dictLength;
+  u32 broken;     /* the folder's data end early or do not decode after the block in out */
+} CabCursor;
 
 typedef struct {
   u32 magic;
-  u32 start;     /* offset of the cabinet */
-  u32 record;    /* offset of the next file record */
-  u32 index;     /* its number */
+  u32 start;          /* offset of the cabinet */
+  u32 record;         /* offset of the next file record */
+  u32 index;          /* its number */
+  CabCursor* cursor;  /* from New; lives from the first file to the last call */
   u8 damaged;
   u8 pad[3];
 } CabState;
@@ -61,16 +85,8 @@ static int CabReadLayout(u32 start, CabLayout* c, u32* filesAt) {
   return 1;
 }
 
-typedef struct {
-  u8* in;
-  u8* out;
-  u8* dict;
-  u32 dictLength;
-  z_stream z;
-} CabWork;
-
 /* The dictionary of the next MSZIP block: the last 32 KB of everything so far. */
-static void CabKeep(CabWork* w, u32 n) {
+static void CabKeep(CabCursor* w, u32 n) {
   if (n >= CAB_BLOCK) {
     memcpy(w->dict, w->out + n - CAB_BLOCK, CAB_BLOCK);
     w->dictLength = CAB_BLOCK;
@@ -85,81 +101,95 @@ static void CabKeep(CabWork* w, u32 n) {
   w->dictLength += n;
 }
 
-/* One MSZIP block of `packed` bytes in w->in into w->out. Returns: its length, or -1 when damaged. */
-static s32 CabInflate(CabWork* w, u32 packed, u32 expected) {
+/* One MSZIP block of `packed` bytes in w->in into w->out. Returns: 1, or 0 when damaged. */
+static int CabInflate(CabCursor* w, u32 packed, u32 expected) {
   int rc;
-  if (packed < 2 || w->in[0] != 'C' || w->in[1] != 'K') return -1;
-  if (inflateReset(&w->z) != Z_OK) return -1;
-  if (w->dictLength && inflateSetDictionary(&w->z, w->dict, w->dictLength) != Z_OK) return -1;
+  if (packed < 2 || w->in[0] != 'C' || w->in[1] != 'K') return 0;
+  if (inflateReset(&w->z) != Z_OK) return 0;
+  if (w->dictLength && inflateSetDictionary(&w->z, w->dict, w->dictLength) != Z_OK) return 0;
   w->z.next_in = w->in + 2;
   w->z.avail_in = packed - 2;
   w->z.next_out = w->out;
   w->z.avail_out = CAB_BLOCK;
   rc = inflate(&w->z, Z_FINISH);
-  if (rc != Z_STREAM_END || CAB_BLOCK - w->z.avail_out != expected) return -1;
-  return (s32)expected;
+  return rc == Z_STREAM_END && CAB_BLOCK - w->z.avail_out == expected;
 }
 
-/* Writes the bytes [from, from + size) of the folder. Returns: ARC_MOVED, ARC_DAMAGED or ARC_REFUSED. */
-static int CabFolderRange(const CabLayout* c, const u8* folder, u32 start, u32 from, u32 size) {
-  CabWork w;
-  u32 block = ZorDword(folder) + start, blocks = ZorWord(folder + 4), kind = ZorWord(folder + 6) & 0x0F, pos = 0, i;
-  u32 end = from + size;
-  int result = ARC_DAMAGED;
-  memset(&w, 0, sizeof w);
+/* Puts the cursor at the start of folder `number` (its record in `folder`). Returns: 1, 0 without memory. */
+static int CabCursorStart(CabCursor* w, const u8* folder, u32 start, u32 number) {
+  w->folder = number;
+  w->kind = ZorWord(folder + 6) & 0x0F;
+  w->block = ZorDword(folder) + start;
+  w->blocksLeft = ZorWord(folder + 4);
+  w->outStart = 0;
+  w->outLength = 0;
+  w->outValid = 1;
+  w->dictLength = 0;
+  w->broken = 0;
+  if (w->kind == CAB_MSZIP && !w->zOpen) {
+    if (inflateInit2(&w->z, -15) != Z_OK) return 0;
+    w->zOpen = 1;
+  }
+  return 1;
+}
+
+/* The folder's next block into out; a stored block that ends before `wanted` is passed over unread.
+   Returns: 1, or 0 when the folder has no more sound blocks. */
+static int CabCursorStep(CabCursor* w, const CabLayout* c, u32 wanted) {
+  u8 head[8];
+  u32 packed, plain;
+  if (w->broken || w->blocksLeft == 0) return 0;
+  w->broken = 1; /* until the block proves sound */
+  if (!ArcReadAt(w->block, head, 8)) return 0;
+  packed = ZorWord(head + 4);
+  plain = ZorWord(head + 6);
+  if (packed > CAB_PACKED || plain > CAB_BLOCK || plain == 0) return 0;
+  w->block += 8 + c->dataReserve;
+  w->outStart += w->outLength;
+  w->outLength = 0;
+  if (w->kind == CAB_STORED) {
+    if (packed != plain) return 0;
+    w->outValid = w->outStart + plain > wanted;
+    if (w->outValid && !ArcReadAt(w->block, w->out, packed)) return 0;
+  } else {
+    if (!ArcReadAt(w->block, w->in, packed) || !CabInflate(w, packed, plain)) return 0;
+    CabKeep(w, plain);
+    w->outValid = 1;
+  }
+  w->block += packed;
+  w->outLength = plain;
+  --w->blocksLeft;
+  w->broken = 0;
+  return 1;
+}
+
+/* Writes the bytes [from, from + size) of folder `number` through the cursor. Returns: ARC_MOVED,
+   ARC_DAMAGED or ARC_REFUSED. */
+static int CabFolderRange(CabCursor* w, const CabLayout* c, const u8* folder, u32 start, u32 number, u32 from, u32 size) {
+  u32 end = from + size, written = from;
   if (end < from) return ARC_DAMAGED;
-  w.in = (u8*)New(CAB_PACKED + 2 * CAB_BLOCK);
-  if (!w.in) return ARC_REFUSED;
-  w.out = w.in + CAB_PACKED;
-  w.dict = w.out + CAB_BLOCK;
-  if (kind == CAB_MSZIP && inflateInit2(&w.z, -15) != Z_OK) {
-    Delete(w.in);
-    return ARC_REFUSED;
+  /* A range before the cursor (or inside a block passed over unread) starts the folder again. */
+  if (w->folder != number || from < w->outStart || (!w->outValid && from < w->outStart + w->outLength)) {
+    if (!CabCursorStart(w, folder, start, number)) return ARC_REFUSED;
   }
-  for (i = 0; i < blocks; ++i) {
-    u8 head[8];
-    u32 packed, plain;
-    s32 got;
-    if (pos >= end) break;
-    if (!ArcReadAt(block, head, 8)) break;
-    packed = ZorWord(head + 4);
-    plain = ZorWord(head + 6);
-    block += 8 + c->dataReserve;
-    if (packed > CAB_PACKED || plain > CAB_BLOCK) break;
-    if (kind == CAB_STORED) {
-      if (packed != plain) break;
-      if (pos + plain <= from) {
-        /* before the file: not even read */
-        block += packed;
-        pos += plain;
-        continue;
-      }
-      if (!ArcReadAt(block, w.out, packed)) break;
-      got = (s32)plain;
-    } else {
-      if (!ArcReadAt(block, w.in, packed)) break;
-      got = CabInflate(&w, packed, plain);
-      if (got < 0) break;
-      CabKeep(&w, (u32)got);
+  for (;;) {
+    u32 blockEnd = w->outStart + w->outLength;
+    if (w->outLength && blockEnd > written && w->outStart < end) {
+      u32 a = written - w->outStart, b = (end < blockEnd ? end : blockEnd) - w->outStart;
+      if (!ArcWrite(w->out + a, b - a)) return ARC_REFUSED;
+      written = w->outStart + b;
     }
-    block += packed;
-    if (pos + (u32)got > from) {
-      u32 a = from > pos ? from - pos : 0, b = end < pos + (u32)got ? end - pos : (u32)got;
-      if (!ArcWrite(w.out + a, b - a)) {
-        result = ARC_REFUSED;
-        break;
-      }
-    }
-    pos += (u32)got;
-    if (_Rotate(Area_Owner, 1)) {
-      result = ARC_REFUSED;
-      break;
-    }
+    if (written >= end) return ARC_MOVED;
+    if (!CabCursorStep(w, c, from)) return ARC_DAMAGED;
+    if (_Rotate(Area_Owner, 1)) return ARC_REFUSED;
   }
-  if (result != ARC_REFUSED && pos >= end) result = ARC_MOVED;
-  if (kind == CAB_MSZIP) inflateEnd(&w.z);
-  Delete(w.in);
-  return result;
+}
+
+static void CabCursorFree(CabState* s) {
+  if (!s->cursor) return;
+  if (s->cursor->zOpen) inflateEnd(&s->cursor->z);
+  Delete(s->cursor);
+  s->cursor = 0;
 }
 
 static int CabNext(CabState* s) {
@@ -188,7 +218,18 @@ static int CabNext(CabState* s) {
     size = ZorDword(f);
     from = ZorDword(f + 4);
     iFolder = ZorWord(f + 8);
-    if (iFolder >= c.folders) continue; /* continued from or into another cabinet */
+    if (iFolder == CAB_FROM_PREVIOUS || iFolder == CAB_BOTH_WAYS) {
+      s->damaged = 1; /* its start is in the previous cabinet of the set */
+      continue;
+    }
+    if (iFolder == CAB_INTO_NEXT) {
+      s->damaged = 1; /* the rest is in the next cabinet: what this one holds is still scanned */
+      iFolder = c.folders - 1;
+    }
+    if (iFolder >= c.folders) {
+      s->damaged = 1;
+      continue;
+    }
     for (kind = 0; kind < n; ++kind)
       if (f[16 + kind] == '\\') f[16 + kind] = '/';
     ArcSetName((const char*)f + 16, n);
@@ -199,7 +240,13 @@ static int CabNext(CabState* s) {
     }
     kind = ZorWord(folder + 6) & 0x0F;
     if (kind != CAB_STORED && kind != CAB_MSZIP) return ARC_UNSUPPORTED;
-    moved = CabFolderRange(&c, folder, s->start, from, size);
+    if (!s->cursor) {
+      s->cursor = (CabCursor*)New(sizeof(CabCursor));
+      if (!s->cursor) return ARC_IO_ERROR;
+      memset(s->cursor, 0, sizeof(CabCursor));
+      s->cursor->folder = CAB_NO_FOLDER;
+    }
+    moved = CabFolderRange(s->cursor, &c, folder, s->start, iFolder, from, size);
     if (moved == ARC_REFUSED) return ARC_DONE;
     if (moved == ARC_DAMAGED) s->damaged = 1;
     return ARC_ENTRY;
@@ -221,7 +268,11 @@ int decode(void) {
     s.start = _P_Seek(Area_Owner, 0, 1);
   }
   answer = CabNext(&s);
-  if (answer == ARC_ENTRY) return ArcSaveState(&s, sizeof s) ? ARC_ENTRY : ARC_IO_ERROR;
+  if (answer == ARC_ENTRY) {
+    if (ArcSaveState(&s, sizeof s)) return ARC_ENTRY;
+    answer = ARC_IO_ERROR;
+  }
+  CabCursorFree(&s);
   if (s.damaged) RFlags |= ARC_RF_CORRUPTED;
   return answer;
 }

@@ -1,27 +1,27 @@
-/* OLE2 compound files (documents, installer databases): every stream of the directory is an entry,
-   read through its chain of sectors, or of mini sectors inside the root's mini stream when it is below
-   the cutoff. Chains are followed one FAT entry at a time and never longer than the file has sectors,
-   so a loop or a chain into nowhere ends the stream as corrupted instead of running on. Names stored in
-   an installer database's packed form are unpacked. */
+/* OLE2 compound files (documents, installer databases): every stream reached from the root through the
+   directory's red-black trees is an entry, named by its storages' path ("Storage/Stream"), in the order
+   of the trees (left, the entry, right; a storage's streams right after the storage). The first call
+   reads the directory and the chains of the mini stream and the mini FAT once into a catalogue that
+   lives until the last call; every stream is then read through its chain of sectors, or of mini sectors
+   inside the root's mini stream when it is below the cutoff. Every walk along a chain stamps the sectors it
+   meets and every directory entry is visited once, so a loop or a chain out of the file ends as
+   corrupted instead of running on; the streams met before the damage are still scanned. A file with a sound header whose directory cannot be read is a corrupted compound file.
+   Names stored in an installer database's packed form are unpacked. */
 #include <string.h>
 
 #include "archive_base.h"
 
 #define OLE_MAGIC 0x32454C4Fu /* state tag */
 #define OLE_END 0xFFFFFFFEu
+#define OLE_NONE 0xFFFFFFFFu  /* no sibling, no child */
 #define OLE_ENTRY 128u
+#define OLE_STORAGE 1
 #define OLE_STREAM 2
 #define OLE_ROOT 5
 #define OLE_DIFAT_IN_HEADER 109u
 #define OLE_ENTRIES_MAX 65536u
-
-typedef struct {
-  u32 magic;
-  u32 start;
-  u32 index; /* the next directory entry */
-  u8 damaged;
-  u8 pad[3];
-} OleState;
+#define OLE_DEPTH_MAX 64u     /* storages named in a path */
+#define OLE_SELF 0x80000000u  /* a walk item: the entry itself, its left subtree done */
 
 typedef struct {
   u8 h[512];
@@ -29,6 +29,33 @@ typedef struct {
   u32 miniFat, rootStart, rootSize;
   u32 start;
 } OleFile;
+
+/* What the first call gathers: the directory, the walk's order of the streams, each entry's storage,
+   and the mini stream's and the mini FAT's sectors in order. */
+typedef struct {
+  OleFile f;
+  u32 entries;      /* directory entries read */
+  u32 streams;      /* streams in `order` */
+  u32 miniSectors;  /* sectors of the mini stream in `miniChain` */
+  u32 miniFatSectors;
+  u8* dir;
+  u32* order;
+  u32* parent;      /* the storage that holds each entry (OLE_NONE: the root) */
+  u32* miniChain;
+  u32* miniFatChain;
+  u32* stamp;       /* per sector (or mini sector): the number of the last walk that met it */
+  u32 walk;
+  u8 piece[4096];
+} OleCatalogue;
+
+typedef struct {
+  u32 magic;
+  u32 start;
+  u32 next;                /* the next stream of the order */
+  OleCatalogue* catalogue; /* from New; lives from the first call to the last */
+  u8 damaged;
+  u8 pad[3];
+} OleState;
 
 static u32 OleOffset(const OleFile* f, u32 sector) { return f->start + ((sector + 1) << f->shift); }
 
@@ -44,30 +71,21 @@ static int OleFatSector(const OleFile* f, u32 k, u32* sector) {
   k -= OLE_DIFAT_IN_HEADER;
   at = ZorDword(f->h + 0x44);
   while (k >= per) {
-    if (++steps > f->sectors || !ArcReadAt(OleOffset(f, at) + per * 4, v, 4)) return 0;
+    if (++steps > f->sectors || at >= f->sectors || !ArcReadAt(OleOffset(f, at) + per * 4, v, 4)) return 0;
     at = ZorDword(v);
     k -= per;
   }
-  if (!ArcReadAt(OleOffset(f, at) + k * 4, v, 4)) return 0;
+  if (at >= f->sectors || !ArcReadAt(OleOffset(f, at) + k * 4, v, 4)) return 0;
   *sector = ZorDword(v);
   return 1;
 }
 
-/* The sector after `sector` in its chain (mini: of the mini FAT). Returns: 1, 0 when unreadable. */
-static int OleNextSector(const OleFile* f, u32 sector, int mini, u32* next) {
+/* The sector after `sector` in its FAT chain. Returns: 1, 0 when unreadable. */
+static int OleNextSector(const OleFile* f, u32 sector, u32* next) {
   u32 per = f->size / 4, fatSector;
   u8 v[4];
-  if (mini) {
-    /* The mini FAT is itself a chain of the FAT. */
-    u32 at = f->miniFat, i, steps = sector / per;
-    for (i = 0; i < steps; ++i)
-      if (i > f->sectors || !OleNextSector(f, at, 0, &at) || at >= f->sectors) return 0;
-    if (at >= f->sectors) return 0;
-    if (!ArcReadAt(OleOffset(f, at) + (sector % per) * 4, v, 4)) return 0;
-  } else {
-    if (!OleFatSector(f, sector / per, &fatSector) || fatSector >= f->sectors) return 0;
-    if (!ArcReadAt(OleOffset(f, fatSector) + (sector % per) * 4, v, 4)) return 0;
-  }
+  if (!OleFatSector(f, sector / per, &fatSector) || fatSector >= f->sectors) return 0;
+  if (!ArcReadAt(OleOffset(f, fatSector) + (sector % per) * 4, v, 4)) return 0;
   *next = ZorDword(v);
   return 1;
 }
@@ -75,7 +93,6 @@ static int OleNextSector(const OleFile* f, u32 sector, int mini, u32* next) {
 /* The header. Returns: 1 when it is a compound file this procedure reads. */
 static int OleOpen(u32 start, OleFile* f) {
   static const u8 sig[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-  u8 root[OLE_ENTRY];
   if (start >= File_Length || !ArcReadAt(start, f->h, 512) || memcmp(f->h, sig, 8) != 0) return 0;
   f->start = start;
   f->shift = ZorWord(f->h + 0x1E);
@@ -87,109 +104,262 @@ static int OleOpen(u32 start, OleFile* f) {
   f->miniFat = ZorDword(f->h + 0x3C);
   f->sectors = (File_Length - start) >> f->shift;
   if (f->sectors) --f->sectors; /* the header takes the first */
-  if (!ArcReadAt(OleOffset(f, ZorDword(f->h + 0x30)), root, OLE_ENTRY) || root[66] != OLE_ROOT) return 0;
-  f->rootStart = ZorDword(root + 116);
-  f->rootSize = ZorDword(root + 120);
+  f->rootStart = OLE_END;
+  f->rootSize = 0;
   return 1;
 }
 
-/* The directory entry `index` into e. Returns: 1, 0 past the directory's end, -1 when the chain breaks. */
-static int OleEntry(const OleFile* f, u32 index, u8* e) {
-  u32 per = f->size / OLE_ENTRY, sector = ZorDword(f->h + 0x30), i;
-  for (i = 0; i < index / per; ++i) {
-    if (i > f->sectors || !OleNextSector(f, sector, 0, &sector)) return -1;
-    if (sector == OLE_END) return 0;
-    if (sector >= f->sectors) return -1;
+static const u8* OleDirEntry(const OleCatalogue* k, u32 index) { return k->dir + index * OLE_ENTRY; }
+
+/* Follows a FAT chain from `first` into chain (room for `room` sectors). Returns: the sectors taken;
+   *damaged is set when the chain breaks, loops or runs past `room` before its end. */
+static u32 OleChain(OleCatalogue* k, u32 first, u32* chain, u32 room, u8* damaged) {
+  const OleFile* f = &k->f;
+  u32 n = 0, sector = first, walk = ++k->walk;
+  while (sector != OLE_END) {
+    if (n == room || sector >= f->sectors || k->stamp[sector] == walk) {
+      *damaged = 1;
+      break;
+    }
+    k->stamp[sector] = walk;
+    chain[n++] = sector;
+    if (!OleNextSector(f, sector, &sector)) {
+      *damaged = 1;
+      break;
+    }
+    if ((n & 255) == 0 && _Rotate(Area_Owner, 1)) break;
   }
-  return ArcReadAt(OleOffset(f, sector) + (index % per) * OLE_ENTRY, e, OLE_ENTRY) ? 1 : -1;
+  return n;
 }
 
-/* The entry's name: UTF-16 cut to bytes, an installer database's packed characters unpacked. */
-static void OleName(const u8* e) {
+/* Orders the streams reachable from the root: each sibling tree in order, a storage's own tree after it.
+   The walk keeps pairs (item, the storage that holds it) on its stack; an item is a subtree to walk, or
+   with OLE_SELF an entry whose left subtree is done. */
+static void OleWalk(OleCatalogue* k, u32* stack, u8* seen, u8* damaged) {
+  u32 top = 0;
+#define OLE_PUSH(item, storage) (stack[top++] = (storage), stack[top++] = (item))
+#define OLE_PUSH_TREE(node, storage)                                \
+  do {                                                              \
+    u32 tree_ = (node);                                             \
+    if (tree_ == OLE_NONE) break;                                   \
+    if (tree_ >= k->entries) *damaged = 1; /* out of the directory */ \
+    else OLE_PUSH(tree_, storage);                                  \
+  } while (0)
+  OLE_PUSH_TREE(ZorDword(OleDirEntry(k, 0) + 76), 0);
+  k->parent[0] = OLE_NONE;
+  seen[0] = 1;
+  while (top) {
+    u32 item = stack[--top], storage = stack[--top], node = item & ~OLE_SELF;
+    const u8* e = OleDirEntry(k, node);
+    if (item & OLE_SELF) {
+      k->parent[node] = storage;
+      if (e[66] == OLE_STREAM) k->order[k->streams++] = node;
+      else OLE_PUSH_TREE(ZorDword(e + 76), node);
+      continue;
+    }
+    if (seen[node]) {
+      *damaged = 1; /* a loop */
+      continue;
+    }
+    seen[node] = 1;
+    if (e[66] != OLE_STREAM && e[66] != OLE_STORAGE) {
+      *damaged = 1;
+      continue;
+    }
+    /* Popped in turn: the left subtree, the entry, the right subtree. */
+    OLE_PUSH_TREE(ZorDword(e + 72), storage);
+    OLE_PUSH(node | OLE_SELF, storage);
+    OLE_PUSH_TREE(ZorDword(e + 68), storage);
+  }
+#undef OLE_PUSH_TREE
+#undef OLE_PUSH
+}
+
+/* Reads the directory and the mini stream's chains. Returns: the catalogue, 0 without memory or when
+   not even the root can be read (*damaged set). */
+static OleCatalogue* OleCatalogueOpen(u32 start, u8* damaged) {
+  OleCatalogue* k = (OleCatalogue*)New(sizeof(OleCatalogue));
+  u32 per, room, got, i, *dirChain, *stack;
+  u8* seen;
+  if (!k) return 0;
+  memset(k, 0, sizeof *k);
+  if (!OleOpen(start, &k->f)) {
+    Delete(k);
+    return 0;
+  }
+  /* Room for a stamp per sector and per mini sector: the mini stream lies inside the file. */
+  k->stamp = (u32*)New((k->f.sectors * (k->f.size / k->f.miniSize) + 1) * 4);
+  if (!k->stamp) {
+    Delete(k);
+    return 0;
+  }
+  memset(k->stamp, 0, (k->f.sectors * (k->f.size / k->f.miniSize) + 1) * 4);
+  per = k->f.size / OLE_ENTRY;
+  room = k->f.sectors < OLE_ENTRIES_MAX / per ? k->f.sectors : OLE_ENTRIES_MAX / per;
+  dirChain = (u32*)New((room + 1) * 4);
+  if (!dirChain) {
+    Delete(k->stamp);
+    Delete(k);
+    return 0;
+  }
+  got = OleChain(k, ZorDword(k->f.h + 0x30), dirChain, room, damaged);
+  k->entries = got * per;
+  k->dir = (u8*)New(k->entries * OLE_ENTRY + 1);
+  if (!k->dir) {
+    Delete(dirChain);
+    Delete(k->stamp);
+    Delete(k);
+    return 0;
+  }
+  for (i = 0; i < got; ++i)
+    if (!ArcReadAt(OleOffset(&k->f, dirChain[i]), k->dir + i * k->f.size, k->f.size)) {
+      *damaged = 1;
+      k->entries = i * per;
+      break;
+    }
+  Delete(dirChain);
+  if (k->entries == 0 || k->dir[66] != OLE_ROOT) {
+    *damaged = 1;
+    k->entries = 0;
+    return k;
+  }
+  k->f.rootStart = ZorDword(k->dir + 116);
+  k->f.rootSize = ZorDword(k->dir + 120);
+  /* The mini stream's sectors and the mini FAT's, each in order. */
+  room = k->f.sectors + 1;
+  k->miniChain = (u32*)New(room * 4);
+  k->miniFatChain = (u32*)New(room * 4);
+  k->order = (u32*)New(k->entries * 4);
+  k->parent = (u32*)New(k->entries * 4);
+  stack = (u32*)New((8 * k->entries + 4) * 4);
+  seen = (u8*)New(k->entries);
+  if (!k->miniChain || !k->miniFatChain || !k->order || !k->parent || !stack || !seen) {
+    if (stack) Delete(stack);
+    if (seen) Delete(seen);
+    k->entries = 0;
+    return k;
+  }
+  if (k->f.rootSize) k->miniSectors = OleChain(k, k->f.rootStart, k->miniChain, room, damaged);
+  if (ZorDword(k->f.h + 0x40)) k->miniFatSectors = OleChain(k, k->f.miniFat, k->miniFatChain, room, damaged);
+  memset(seen, 0, k->entries);
+  OleWalk(k, stack, seen, damaged);
+  Delete(stack);
+  Delete(seen);
+  return k;
+}
+
+static void OleCatalogueClose(OleState* s) {
+  OleCatalogue* k = s->catalogue;
+  if (!k) return;
+  if (k->dir) Delete(k->dir);
+  if (k->order) Delete(k->order);
+  if (k->parent) Delete(k->parent);
+  if (k->miniChain) Delete(k->miniChain);
+  if (k->miniFatChain) Delete(k->miniFatChain);
+  if (k->stamp) Delete(k->stamp);
+  Delete(k);
+  s->catalogue = 0;
+}
+
+/* The entry's name: UTF-16 cut to bytes, an installer database's packed characters unpacked. Returns:
+   its length in out (at most 64 bytes). */
+static u32 OleName(const u8* e, char* out) {
   static const char map[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz._";
-  char name[160];
   u32 n = 0, i, chars = ZorWord(e + 64) / 2;
   if (chars > 32) chars = 32;
   for (i = 0; i < chars; ++i) {
     u32 c = ZorWord(e + 2 * i);
     if (c == 0) break;
     if (c >= 0x3800 && c < 0x4800) {
-      name[n++] = map[(c - 0x3800) & 0x3F];
-      name[n++] = map[((c - 0x3800) >> 6) & 0x3F];
+      out[n++] = map[(c - 0x3800) & 0x3F];
+      out[n++] = map[((c - 0x3800) >> 6) & 0x3F];
     } else if (c >= 0x4800 && c < 0x4840) {
-      name[n++] = map[c - 0x4800];
+      out[n++] = map[c - 0x4800];
     } else if (c == 0x4840) {
-      name[n++] = '!';
+      out[n++] = '!';
     } else if (c >= 0x20 && c < 0x7F && c != '/' && c != '\\') {
-      name[n++] = (char)c;
+      out[n++] = (char)c;
     } else if (c >= 0x20) {
-      name[n++] = '_';
+      out[n++] = '_';
     }
   }
   if (n == 0) {
-    memcpy(name, "stream", 6);
+    memcpy(out, "stream", 6);
     n = 6;
   }
-  ArcSetName(name, n);
+  return n;
+}
+
+/* The stream's path: the names of its storages below the root, then its own. */
+static void OlePath(const OleCatalogue* k, u32 node) {
+  u32 chain[OLE_DEPTH_MAX], depth = 0, n = 0;
+  char path[OLE_DEPTH_MAX * 65];
+  while (node != OLE_NONE && node != 0 && depth < OLE_DEPTH_MAX) {
+    chain[depth++] = node;
+    node = k->parent[node];
+  }
+  while (depth--) {
+    n += OleName(OleDirEntry(k, chain[depth]), path + n);
+    if (depth) path[n++] = '/';
+  }
+  ArcSetName(path, n);
+}
+
+/* The mini FAT entry of mini sector `sector`. Returns: 1, 0 when unreadable. */
+static int OleNextMini(const OleCatalogue* k, u32 sector, u32* next) {
+  u32 per = k->f.size / 4;
+  u8 v[4];
+  if (sector / per >= k->miniFatSectors) return 0;
+  if (!ArcReadAt(OleOffset(&k->f, k->miniFatChain[sector / per]) + (sector % per) * 4, v, 4)) return 0;
+  *next = ZorDword(v);
+  return 1;
 }
 
 /* Copies the stream. Returns: ARC_MOVED, ARC_DAMAGED or ARC_REFUSED. */
-static int OleCopy(const OleFile* f, u32 first, u32 size, int mini, u8* piece) {
-  u32 unit = mini ? f->miniSize : f->size, sector = first, steps = 0, limit;
-  limit = mini ? f->rootSize / f->miniSize : f->sectors;
+static int OleCopy(OleCatalogue* k, u32 first, u32 size, int mini) {
+  const OleFile* f = &k->f;
+  u32 unit = mini ? f->miniSize : f->size, sector = first, steps = 0, limit, walk = ++k->walk;
+  limit = mini ? k->miniSectors * (f->size / f->miniSize) : f->sectors;
   while (size) {
     u32 part = size < unit ? size : unit, offset;
-    if (sector >= (mini ? limit : f->sectors) || ++steps > limit + 1) return ARC_DAMAGED; /* a loop or a chain into nowhere */
+    if (sector >= limit || k->stamp[sector] == walk) return ARC_DAMAGED; /* a loop or a chain into nowhere */
+    k->stamp[sector] = walk;
+    ++steps;
     if (mini) {
       /* The mini sector inside the root's mini stream. */
-      u32 at = sector * f->miniSize, big = f->rootStart, i;
-      for (i = 0; i < at >> f->shift; ++i)
-        if (i > f->sectors || !OleNextSector(f, big, 0, &big) || big >= f->sectors) return ARC_DAMAGED;
-      offset = OleOffset(f, big) + (at & (f->size - 1));
+      u32 at = sector * f->miniSize;
+      offset = OleOffset(f, k->miniChain[at >> f->shift]) + (at & (f->size - 1));
     } else {
       offset = OleOffset(f, sector);
     }
-    if (!ArcReadAt(offset, piece, part)) return ARC_DAMAGED;
-    if (!ArcWrite(piece, part)) return ARC_REFUSED;
+    if (!ArcReadAt(offset, k->piece, part)) return ARC_DAMAGED;
+    if (!ArcWrite(k->piece, part)) return ARC_REFUSED;
     size -= part;
-    if (size && (!OleNextSector(f, sector, mini, &sector))) return ARC_DAMAGED;
+    if (size && !(mini ? OleNextMini(k, sector, &sector) : OleNextSector(f, sector, &sector))) return ARC_DAMAGED;
     if ((steps & 255) == 0 && _Rotate(Area_Owner, 1)) return ARC_REFUSED;
   }
   return ARC_MOVED;
 }
 
 static int OleNext(OleState* s) {
-  OleFile* f = (OleFile*)New(sizeof(OleFile) + 4096 + OLE_ENTRY);
-  int answer = ARC_DONE;
-  u8 *piece, *e;
-  if (!f) return ARC_IO_ERROR;
-  piece = (u8*)(f + 1);
-  e = piece + 4096;
-  if (!OleOpen(s->start, f)) {
-    Delete(f);
-    return ARC_DONE;
+  OleCatalogue* k;
+  if (!s->catalogue) {
+    s->catalogue = OleCatalogueOpen(s->start, &s->damaged);
+    if (!s->catalogue) return s->damaged ? ARC_DONE : ARC_IO_ERROR;
   }
-  while (s->index < OLE_ENTRIES_MAX) {
-    int got = OleEntry(f, s->index++, e), moved;
-    u32 size, first;
-    if (got <= 0) {
-      if (got < 0) s->damaged = 1;
-      break;
-    }
-    if (e[66] != OLE_STREAM) continue;
-    size = ZorDword(e + 120);
-    first = ZorDword(e + 116);
-    if (size == 0) continue;
-    OleName(e);
-    if (!_CheckExt(Area_Owner)) continue;
-    moved = OleCopy(f, first, size, size < f->cutoff, piece);
-    if (moved == ARC_REFUSED) break;
+  k = s->catalogue;
+  while (s->next < k->streams) {
+    const u8* e = OleDirEntry(k, k->order[s->next]);
+    u32 size = ZorDword(e + 120), first = ZorDword(e + 116);
+    int moved;
+    OlePath(k, k->order[s->next++]);
+    if (size == 0 || !_CheckExt(Area_Owner)) continue;
+    moved = OleCopy(k, first, size, size < k->f.cutoff);
+    if (moved == ARC_REFUSED) return ARC_DONE;
     if (moved == ARC_DAMAGED) s->damaged = 1;
-    answer = ARC_ENTRY;
-    break;
+    return ARC_ENTRY;
   }
-  Delete(f);
-  return answer;
+  return ARC_DONE;
 }
 
 int decode(void) {
@@ -209,7 +379,11 @@ int decode(void) {
     s.start = _P_Seek(Area_Owner, 0, 1);
   }
   answer = OleNext(&s);
-  if (answer == ARC_ENTRY) return ArcSaveState(&s, sizeof s) ? ARC_ENTRY : ARC_IO_ERROR;
+  if (answer == ARC_ENTRY) {
+    if (ArcSaveState(&s, sizeof s)) return ARC_ENTRY;
+    answer = ARC_IO_ERROR;
+  }
+  OleCatalogueClose(&s);
   if (s.damaged) RFlags |= ARC_RF_CORRUPTED;
   return answer;
 }

@@ -1,0 +1,172 @@
+// End-to-end scans of cabinets (gcab) and OLE2 compound files (gsf createole, msibuild) that the real tools
+// write at test time: many files in one folder, files continued into or from another cabinet of a set,
+// streams named by their storages' path, the demo families inside, and compound files damaged in their
+// directory tree, their FAT chains and their header, each with its "corrupted." line after what came
+// before the damage was scanned.
+#include <cstdint>
+
+#include "tests/e2e/container_run_fixture.h"
+
+namespace {
+
+uint32_t GetDword(const std::string& s, size_t at) {
+  return static_cast<uint32_t>(static_cast<uint8_t>(s[at])) | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 1])) << 8 |
+         static_cast<uint32_t>(static_cast<uint8_t>(s[at + 2])) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(s[at + 3])) << 24;
+}
+
+void PutDword(std::string& s, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) s[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// A name as a compound file's directory stores it (UTF-16LE).
+std::string Utf16(const std::string& name) {
+  std::string out;
+  for (char c : name) out += std::string(1, c) + '\0';
+  return out;
+}
+
+class CabinetCompoundRun : public ContainerRun {
+ protected:
+  std::vector<std::string> Tools() const override { return {"gcab", "gsf", "msibuild"}; }
+  std::vector<std::string> ScanOptions() const override { return {"/*"}; }
+  std::string Specimens() const {
+    const std::string tool = (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
+    if (!fs::exists(tool)) return "";
+    return std::system((tool + " " + (folder_ / "spec").string() + " >/dev/null").c_str()) == 0 ? tool : "";
+  }
+};
+
+// Hundreds of small files in one MSZIP folder and in a stored one, the test file among them in the middle
+// and at the end; every file is handed out, and the clean ones give no alarm.
+TEST_F(CabinetCompoundRun, ManyFilesInOneFolder) {
+  std::string all;
+  for (int i = 0; i < 600; ++i) {
+    std::string text;
+    for (int k = 0; k < 40; ++k) text += std::to_string(i * 31 + k * 7) + (k % 9 ? " " : "\n");
+    Write("t/f/n" + std::to_string(1000 + i) + ".txt", text);
+  }
+  Write("t/f/n1300.com", kEicar);
+  Write("t/f/z.com", kEicar);
+  ASSERT_EQ(Sh("gcab -c -z many.cab f/* && gcab -c stored.cab f/* && rm -r f"), 0);
+  EXPECT_EQ(Scan({"/Y", "/O"}), 4) << Report();
+  for (const char* cab : {"many.cab", "stored.cab"}) {
+    const std::string c = cab;
+    EXPECT_TRUE(HasLine(c + "/f/n1300.com\tinfected: EICAR-Test-File")) << c << "\n" << Report();
+    EXPECT_TRUE(HasLine(c + "/f/z.com\tinfected: EICAR-Test-File")) << c << "\n" << Report();
+    EXPECT_TRUE(HasLine(c + "/f/n1000.txt\tok.")) << c << "\n" << Report();
+    EXPECT_TRUE(HasLine(c + "/f/n1599.txt\tok.")) << c << "\n" << Report();
+    EXPECT_FALSE(HasLine(c + "\tcorrupted.")) << c << "\n" << Report();
+  }
+  size_t entries = 0;
+  for (const std::string& line : Lines()) entries += line.find(".cab/f/") != std::string::npos;
+  EXPECT_EQ(entries, 2u * 602u) << Report();
+}
+
+// No Debian tool writes cabinet sets: a file marked as continued (its folder number turned into the marks
+// of a set) gives its lines. One continued into the next cabinet is scanned as far as this cabinet holds
+// it; one continued from the previous is passed over; either makes the cabinet "corrupted.".
+TEST_F(CabinetCompoundRun, FilesContinuedAcrossASet) {
+  Write("t/d/a.txt", "first file\n");
+  Write("t/d/eicar.com", kEicar);
+  ASSERT_EQ(Sh("gcab -c -z set.cab d/a.txt d/eicar.com && rm -r d"), 0);
+  const std::string base = Read("t/set.cab");
+  const size_t name = base.find("eicar.com");
+  ASSERT_NE(name, std::string::npos);
+  const size_t folderField = base.rfind('d', name) - 16 + 8;  // the record's folder number
+  std::string into = base, from = base;
+  into[folderField] = '\xFE', into[folderField + 1] = '\xFF';
+  from[folderField] = '\xFD', from[folderField + 1] = '\xFF';
+  Write("t/into.cab", into);
+  Write("t/from.cab", from);
+  fs::remove(folder_ / "t/set.cab");
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  EXPECT_TRUE(HasLine("into.cab/d/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_TRUE(HasLine("into.cab\tcorrupted.")) << Report();
+  EXPECT_TRUE(HasLine("from.cab\tarchive: CAB")) << Report();
+  EXPECT_TRUE(HasLine("from.cab\tcorrupted.")) << Report();
+  EXPECT_NE(Report().find("Corrupted :      2"), std::string::npos) << Report();
+}
+
+// A document's storages from a folder tree (gsf createole): every stream named by its path, the demo
+// families inside cabinets and compound files, an installer database's streams beside it.
+TEST_F(CabinetCompoundRun, StreamsNamedByTheirStoragePath) {
+  Write("t/doc/WordDocument", "plain text of a document\n");
+  Write("t/doc/ObjectPool/_1/Ole10Native", kEicar);
+  Write("t/doc/Data/big", kEicar + std::string(9000, 'x'));
+  Write("t/clean/WordDocument", "nothing to see\n");
+  Write("t/clean/Data/table", std::string(5000, 'y'));
+  ASSERT_EQ(Sh("gsf createole doc.doc doc && gsf createole clean.doc clean && rm -r doc clean"), 0);
+  if (!Specimens().empty()) {
+    ASSERT_EQ(Sh("cd ../spec && mkdir -p obj/Pool && cp app_com.com obj/Pool/native && gsf createole ../t/demo.doc obj &&"
+                 "gcab -c -z ../t/demo.cab app_exe.exe prep_long.com"),
+              0);
+  }
+  EXPECT_EQ(Scan({"/Y", "/O"}), 4) << Report();
+  EXPECT_TRUE(HasLine("doc.doc\tarchive: Embedded OLE2")) << Report();
+  EXPECT_TRUE(HasLine("doc.doc/doc/ObjectPool/_1/Ole10Native\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_TRUE(HasLine("doc.doc/doc/Data/big\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_TRUE(HasLine("doc.doc/doc/WordDocument\tok.")) << Report();
+  EXPECT_TRUE(HasLine("clean.doc/clean/Data/table\tok.")) << Report();
+  for (const std::string& line : Lines()) {
+    if (line.rfind("clean.doc", 0) == 0) {
+      EXPECT_EQ(line.find("infected"), std::string::npos) << line;
+    }
+  }
+  if (!Specimens().empty()) {
+    EXPECT_TRUE(HasLine("demo.doc/obj/Pool/native\tinfected: Demo.Appender.COM")) << Report();
+    EXPECT_TRUE(HasLine("demo.cab/app_exe.exe\tinfected: Demo.Appender.EXE")) << Report();
+    EXPECT_TRUE(HasLine("demo.cab/prep_long.com\tinfected: Demo.Prepender.Long")) << Report();
+  }
+}
+
+// Damage in each part of a compound file: a loop in the directory tree, a FAT chain that runs into itself,
+// a mini stream chain into nowhere, a directory outside the file, a cut file. Each is an OLE2 file with
+// its "corrupted." line and is counted; the streams before the damage are still scanned; nothing hangs.
+TEST_F(CabinetCompoundRun, DamagedCompoundFiles) {
+  Write("t/doc/Native", kEicar);
+  Write("t/doc/Sub/Big", kEicar + std::string(9000, 'x'));
+  Write("t/doc/Sub/Small", "a small stream in the mini stream\n");
+  ASSERT_EQ(Sh("gsf createole base.doc doc && rm -r doc"), 0);
+  const std::string base = Read("t/base.doc");
+  ASSERT_EQ(GetDword(base, 0x1E) & 0xFFFF, 9u);  // 512-byte sectors
+  const size_t native = base.find(Utf16("Native")), big = base.find(Utf16("Big")), small = base.find(Utf16("Small"));
+  ASSERT_TRUE(native != std::string::npos && big != std::string::npos && small != std::string::npos);
+  std::string tree = base, fat = base, mini = base, directory = base;
+  PutDword(tree, big + 68, 0);  // a sibling that leads back to the root
+  const uint32_t first = GetDword(base, big + 116), fatSector = GetDword(base, 0x4C);
+  PutDword(fat, 512 + fatSector * 512 + first * 4, first);  // the stream's first sector follows itself
+  PutDword(mini, small + 116, 0x00FFFFFF);                   // a mini sector far outside the mini stream
+  PutDword(directory, 0x30, 0x00FFFFFF);                     // the directory's first sector
+  Write("t/tree.doc", tree);
+  Write("t/fat.doc", fat);
+  Write("t/mini.doc", mini);
+  Write("t/directory.doc", directory);
+  Write("t/cut.doc", base.substr(0, base.size() - 1024));
+  fs::remove(folder_ / "t/base.doc");
+  const int code = Scan({"/Y"});
+  EXPECT_TRUE(code == 4 || code == 8) << code << "\n" << Report();
+  EXPECT_NE(Report().find("Scan process completed."), std::string::npos) << Report();
+  for (const char* doc : {"tree.doc", "fat.doc", "mini.doc", "directory.doc", "cut.doc"}) {
+    EXPECT_TRUE(HasLine(std::string(doc) + "\tarchive: Embedded OLE2")) << doc << "\n" << Report();
+    EXPECT_TRUE(HasLine(std::string(doc) + "\tcorrupted.")) << doc << "\n" << Report();
+  }
+  for (const char* doc : {"tree.doc", "fat.doc", "mini.doc"})
+    EXPECT_TRUE(HasLine(std::string(doc) + "/doc/Native\tinfected: EICAR-Test-File")) << doc << "\n" << Report();
+  EXPECT_TRUE(HasLine("fat.doc/doc/Sub/Big\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_NE(Report().find("Corrupted :      5"), std::string::npos) << Report();
+}
+
+// An installer database of msibuild cut in half still has its header: it is a corrupted compound file, not
+// a file that goes unnamed.
+TEST_F(CabinetCompoundRun, CutInstallerDatabase) {
+  Write("t/big.com", kEicar + std::string(20000, 'z'));
+  ASSERT_EQ(Sh("msibuild whole.msi -a big big.com && rm big.com"), 0);
+  const std::string whole = Read("t/whole.msi");
+  Write("t/cut.msi", whole.substr(0, whole.size() / 2));
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  EXPECT_TRUE(HasLine("whole.msi/big\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_TRUE(HasLine("cut.msi\tarchive: Embedded OLE2")) << Report();
+  EXPECT_TRUE(HasLine("cut.msi\tcorrupted.")) << Report();
+}
+
+}  // namespace
