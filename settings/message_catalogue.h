@@ -222,6 +222,33 @@
   M(kMsgShellAddFolderButton, 37733, "Add folder") \
   M(kMsgShellPropertyButton, 37990, "~P~roperty") \
   M(kMsgShellStartScannerButton, 37936, "Start scanner") \
+  /* shell: Location property window */ \
+  M(kMsgShellPropertyOptionsTitle, 37713, " ~O~ptions ") \
+  M(kMsgShellMemoryItem, 37734, "M~e~mory") \
+  M(kMsgShellSectorsItem, 37735, "Se~c~tors") \
+  M(kMsgShellFilesLabel, 37736, "~F~iles") \
+  M(kMsgShellPackedItem, 37737, "Pac~k~ed files") \
+  M(kMsgShellArchivesItem, 37738, "Arc~h~ives") \
+  M(kMsgShellMailBasesItem, 37809, "Mail ~d~atabases") \
+  M(kMsgShellMailPlainItem, 37808, "Plain ~m~ail formats") \
+  M(kMsgShellEmbeddedItem, 37991, "Em~b~edded") \
+  M(kMsgShellSmartItem, 37740, "Sma~r~t") \
+  M(kMsgShellProgramsItem, 37741, "~P~rograms") \
+  M(kMsgShellAllFilesItem, 37742, "All ~f~iles") \
+  M(kMsgShellUserDefinedItem, 37743, "~U~ser defined") \
+  M(kMsgShellExcludeFilesItem, 37926, "Exclud~e~ files") \
+  M(kMsgShellExcludeDirsItem, 38026, "Exclude directories") \
+  M(kMsgShellReportOnlyItem, 37771, "~R~eport only") \
+  M(kMsgShellDisinfectDialogItem, 37772, "~D~isplay Disinfect dialog") \
+  M(kMsgShellDisinfectAutoItem, 37773, "Disinf~e~ct automatically") \
+  M(kMsgShellDeleteAutoItem, 37774, "Delete object a~u~tomatically") \
+  M(kMsgShellRenameItem, 38021, "Rename") \
+  M(kMsgShellBackupInfectedItem, 37992, "Backup in~f~ected") \
+  M(kMsgShellWarningItem, 37744, "~W~arning") \
+  M(kMsgShellCodeAnalyserItem, 37745, "~C~ode analyser") \
+  M(kMsgShellRedundantScanItem, 37746, "~R~edundant scan") \
+  M(kMsgShellSubDirectoriesItem, 37995, "Scan sub~d~irectories") \
+  M(kMsgShellAddFolderTitle, 37931, "Add folder") \
   /* end of the shell's texts */
 
 // M (name, command number, built-in text) for every menu text of the shell (MenuText).
@@ -241,6 +268,9 @@
   V(kMsgShellActionWithItem, "ActionWith") \
   V(kMsgShellCustomizeItem, "Customize") \
   V(kMsgShellCopyWithPath, "Copy ~w~ith path") \
+  V(kMsgShellReportOnlyItem, "Report onl~y~") \
+  V(kMsgShellFilesLabel, "F~i~les") \
+  V(kMsgShellDeleteAutoItem, "Delete object automati~c~ally") \
   /* end of the variants */
 
 #define ZOR_DECLARE_MESSAGE(name, number, text) constexpr unsigned name = number;

@@ -47,8 +47,9 @@ bool ApplyKey(const ProfileKey& key, const char* line, ScanLocation& loc, int co
     case KeyForm::DisinfImpossible:
       return ReadDigit(key.key, line, static_cast<uint8_t*>(key.field(s, loc, copy)), 3) != 0;
     case KeyForm::ActionDigit: {
+      // Rename (4) is one of the codes the shell's property window stores, so it is read too.
       uint8_t code = InfectedActionOf(loc);
-      if (!ReadDigit(key.key, line, &code, 3)) return false;
+      if (!ReadDigit(key.key, line, &code, ACTION_RENAME)) return false;
       SetInfectedAction(loc, code);
       return true;
     }

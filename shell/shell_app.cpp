@@ -14,6 +14,7 @@
 #include "shell/hot_text.h"
 #include "shell/log_viewer.h"
 #include "shell/profile_dialogs.h"
+#include "shell/property_window.h"
 #include "shell/shell_commands.h"
 #include "shell/shell_dialog.h"
 #include "shell/shell_options.h"
@@ -38,6 +39,11 @@ void ControlsToSettingsOfPages() {
 
 void ProfileMessage(const char* text) {
   if (gApp) gApp->showError(text ? text : "");
+}
+
+// The location list's error texts ("Object ... exists in the list") in an error box.
+void LocationMessage(const std::string& text) {
+  if (gApp) gApp->showError(text);
 }
 
 uint16_t CommandOfAnswer(finalcut::FMessageBox::ButtonType answer) {
@@ -137,6 +143,7 @@ TShellApp::TShellApp(int argc, char** argv, const std::string& options, const st
   InstallShellColorTheme();
   SetControlsToSettingsHook(ControlsToSettingsOfPages);
   SetProfileMessageSink(ProfileMessage);
+  SetLocationMessageSink(LocationMessage);
   SetMenuShortcutFilter(MenuKeyFilter);
 
   // The desktop, the menu bar and the clock.
@@ -187,6 +194,7 @@ TShellApp::~TShellApp() {
   menuBar_.reset();
   SetControlsToSettingsHook(nullptr);
   SetProfileMessageSink(nullptr);
+  SetLocationMessageSink(nullptr);
   SetMenuShortcutFilter(nullptr);
   ClearCommands();
   gApp = nullptr;
@@ -392,6 +400,7 @@ bool TShellApp::HandleOtherCommand(uint16_t command) {
     case cmLoadProfile: loadProfile(); return true;
     case cmSaveProfileAs: saveProfileAs(); return true;
     case cmRunDosShell: runDosShell(); return true;
+    case cmProperty: showProperty(); return true;
     default: return pages_->handleLocationCommand(command);
   }
 }
@@ -458,4 +467,21 @@ void TShellApp::runDosShell() {
   // The whole screen drawn again, as it was.
   desktop_->redraw();
   forceTerminalUpdate();
+}
+
+void TShellApp::showProperty() {
+  TLocationList* list = pages_->locationList();
+  if (!list) return;
+  OpenPropertyWindow(
+      list->model(),
+      [this, list](const std::string& path) {
+        // The window covers the screen below the menu row; a new one every time.
+        TPropertyWindow window(desktop_.get(), ShellRect{1, 1, 79, 24}, path.c_str(), list->model());
+        window.setFolderChooser([this]() { return PromptForFolder(desktop_.get(), ShellText(AddFolderTitle, "Add folder")); });
+        window.setErrorSink([this](const std::string& text) { showError(text); });
+        window.locationToControls(gSettings.CurrentLocation);
+        window.run();
+      },
+      [this](const std::string& text) { showError(text); });
+  list->redraw();
 }

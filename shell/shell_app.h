@@ -81,6 +81,7 @@ class TShellApp final : public finalcut::FApplication, public ShellUi {
   void loadProfile();
   void saveProfileAs();
   void runDosShell();
+  void showProperty();
   void buildMenuBar(bool scanMenu);
   void buildStartScannerButton();
   bool isMenuKey(finalcut::FKey key) const;

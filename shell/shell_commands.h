@@ -11,6 +11,7 @@ constexpr uint16_t cmOK = 10;
 constexpr uint16_t cmCancel = 11;
 constexpr uint16_t cmYes = 12;
 constexpr uint16_t cmNo = 13;
+constexpr uint16_t cmAccept = 14;
 
 // Menu commands.
 constexpr uint16_t cmRunDosShell = 107;
@@ -36,6 +37,12 @@ constexpr uint16_t cmHardDrives = 4100;
 constexpr uint16_t cmAddFolder = 4101;
 constexpr uint16_t cmProperty = 4145;
 constexpr uint16_t cmShowing = 4174;
+
+// The location property window: its buttons and the "Add" buttons of its Objects page.
+constexpr uint16_t cmAddExcludeMask = 4127;
+constexpr uint16_t cmAddExcludeDir = 4128;
+constexpr uint16_t cmSaveAsLocation = 4240;
+constexpr uint16_t cmAcceptAll = 4241;
 
 // The "Showing" dialog's own commands: Accept shares its number with the seventh check box.
 constexpr uint16_t cmShowingAccept = 4231;

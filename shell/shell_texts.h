@@ -72,6 +72,33 @@ constexpr unsigned FloppyDrives = kMsgShellFloppyDrives;
 constexpr unsigned AddFolderButton = kMsgShellAddFolderButton;
 constexpr unsigned PropertyButton = kMsgShellPropertyButton;
 constexpr unsigned StartScannerButton = kMsgShellStartScannerButton;
+// Location property window.
+constexpr unsigned PropertyOptionsTitle = kMsgShellPropertyOptionsTitle;
+constexpr unsigned MemoryItem = kMsgShellMemoryItem;
+constexpr unsigned SectorsItem = kMsgShellSectorsItem;
+constexpr unsigned FilesLabel = kMsgShellFilesLabel;
+constexpr unsigned PackedItem = kMsgShellPackedItem;
+constexpr unsigned ArchivesItem = kMsgShellArchivesItem;
+constexpr unsigned MailBasesItem = kMsgShellMailBasesItem;
+constexpr unsigned MailPlainItem = kMsgShellMailPlainItem;
+constexpr unsigned EmbeddedItem = kMsgShellEmbeddedItem;
+constexpr unsigned SmartItem = kMsgShellSmartItem;
+constexpr unsigned ProgramsItem = kMsgShellProgramsItem;
+constexpr unsigned AllFilesItem = kMsgShellAllFilesItem;
+constexpr unsigned UserDefinedItem = kMsgShellUserDefinedItem;
+constexpr unsigned ExcludeFilesItem = kMsgShellExcludeFilesItem;
+constexpr unsigned ExcludeDirsItem = kMsgShellExcludeDirsItem;
+constexpr unsigned ReportOnlyItem = kMsgShellReportOnlyItem;
+constexpr unsigned DisinfectDialogItem = kMsgShellDisinfectDialogItem;
+constexpr unsigned DisinfectAutoItem = kMsgShellDisinfectAutoItem;
+constexpr unsigned DeleteAutoItem = kMsgShellDeleteAutoItem;
+constexpr unsigned RenameItem = kMsgShellRenameItem;
+constexpr unsigned BackupInfectedItem = kMsgShellBackupInfectedItem;
+constexpr unsigned WarningItem = kMsgShellWarningItem;
+constexpr unsigned CodeAnalyserItem = kMsgShellCodeAnalyserItem;
+constexpr unsigned RedundantScanItem = kMsgShellRedundantScanItem;
+constexpr unsigned SubDirectoriesItem = kMsgShellSubDirectoriesItem;
+constexpr unsigned AddFolderTitle = kMsgShellAddFolderTitle;
 }  // namespace shellmsg
 
 // A text of the shell by message number, with its built-in default.

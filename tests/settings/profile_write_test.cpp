@@ -336,7 +336,7 @@ TEST_F(ProfileWriteTest, ActionByteOnlyWritesWhatItCanName) {
   std::string text = ReadFile("nib.prf");
   EXPECT_EQ(text.find("IfDisinfImpossible"), std::string::npos);
   EXPECT_NE(text.find("InfectedAction=1\r\n"), std::string::npos);
-  // Rename (4) is written as it is; the readers take only 0-3, so it reads back as the default.
+  // Rename (4) is written as it is and read back as it was.
   gSettings.Locations->ActionByte = 0x04;
   ASSERT_EQ(WriteProfile("C:\\nib"), 0);
   text = ReadFile("nib.prf");
@@ -344,7 +344,7 @@ TEST_F(ProfileWriteTest, ActionByteOnlyWritesWhatItCanName) {
   EXPECT_NE(text.find("IfDisinfImpossible=1\r\n"), std::string::npos);
   ASSERT_EQ(SetDefaults(), 0);
   ASSERT_EQ(ReadProfile("C:\\nib", nullptr), 0);
-  EXPECT_EQ(InfectedActionOf(*gSettings.Locations), ACTION_PROMPT);
+  EXPECT_EQ(InfectedActionOf(*gSettings.Locations), ACTION_RENAME);
 }
 
 TEST_F(ProfileWriteTest, RemoveSectionOnAFile) {
