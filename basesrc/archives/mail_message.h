@@ -109,29 +109,6 @@ static u32 MailUuBegin(const char* line, u32 n, int* base64) {
   return at + 1;
 }
 
-/* The value of a parameter (boundary, name, filename) of a header field into out. Returns: its length. */
-static u32 MailParameter(const char* field, const char* name, char* out, u32 room) {
-  u32 k = (u32)strlen(name), n = 0;
-  const char* p = field;
-  for (;;) {
-    while (*p && *p != ';') ++p;
-    if (!*p++) break;
-    while (*p == ' ' || *p == '\t') ++p;
-    if (!MailStartsWith(p, name) || p[k] != '=') continue;
-    p += k + 1;
-    if (*p == '"') {
-      ++p;
-      while (*p && *p != '"' && n < room - 1) out[n++] = *p++;
-    } else {
-      while (*p && *p != ';' && *p != ' ' && *p != '\t' && n < room - 1) out[n++] = *p++;
-    }
-    out[n] = '\0';
-    return n;
-  }
-  out[0] = '\0';
-  return 0;
-}
-
 /* Output of the entry being decoded, gathered into pieces. */
 typedef struct {
   u8* piece;
@@ -239,6 +216,209 @@ static void MailUuLine(MailSink* s, const char* line, u32 n) {
   }
 }
 
+/* Finds the parameter `attr` (its whole name, any case) of a header field. Returns: its value's start, 0
+   when it is not there; *length gets the value's length, *quoted whether it is a quoted string (the
+   quotes are not counted). Quoted strings may hold ";" and escaped quotes. */
+static const char* MailFindParameter(const char* field, const char* attr, u32* length, int* quoted) {
+  u32 k = (u32)strlen(attr);
+  const char* p = field;
+  for (;;) {
+    const char* v;
+    int inQuotes = 0;
+    while (*p && (*p != ';' || inQuotes)) {
+      if (*p == '"') inQuotes = !inQuotes;
+      else if (*p == '\\' && inQuotes && p[1]) ++p;
+      ++p;
+    }
+    if (!*p++) return 0;
+    while (*p == ' ' || *p == '\t') ++p;
+    if (!MailStartsWith(p, attr)) continue;
+    v = p + k;
+    while (*v == ' ' || *v == '\t') ++v;
+    if (*v != '=') continue;
+    ++v;
+    while (*v == ' ' || *v == '\t') ++v;
+    *quoted = *v == '"';
+    if (*quoted) {
+      const char* e = ++v;
+      while (*e && *e != '"') e += (*e == '\\' && e[1]) ? 2 : 1;
+      *length = (u32)(e - v);
+    } else {
+      const char* e = v;
+      while (*e && *e != ';' && *e != ' ' && *e != '\t') ++e;
+      *length = (u32)(e - v);
+    }
+    return v;
+  }
+}
+
+/* Whether a charset's bytes are Latin-1 (taken to UTF-8 for the entry name); other charsets' bytes are
+   kept as they are, UTF-8 among them. */
+static int MailLatin1(const char* charset, u32 n) {
+  static const char* const names[] = {"iso-8859-1", "latin1", "windows-1252", "cp1252"};
+  u32 i, k;
+  for (i = 0; i < sizeof names / sizeof names[0]; ++i) {
+    k = (u32)strlen(names[i]);
+    if (k == n && MailStartsWith(charset, names[i])) return 1;
+  }
+  return 0;
+}
+
+/* One byte of a name into out[*n], a Latin-1 one as its two UTF-8 bytes. */
+static void MailNameByte(u8 c, int latin1, char* out, u32* n, u32 room) {
+  if (latin1 && c >= 0x80) {
+    if (*n + 2 >= room) return;
+    out[(*n)++] = (char)(0xC0 | (c >> 6));
+    out[(*n)++] = (char)(0x80 | (c & 0x3F));
+  } else if (*n + 1 < room) {
+    out[(*n)++] = (char)c;
+  }
+}
+
+/* Appends a value as it stands (a quoted string without its escapes) to out[*n]. */
+static void MailAppendPlain(const char* v, u32 length, int quoted, char* out, u32* n, u32 room) {
+  u32 i;
+  for (i = 0; i < length && *n < room - 1; ++i) {
+    if (quoted && v[i] == '\\' && i + 1 < length) ++i;
+    out[(*n)++] = v[i];
+  }
+}
+
+/* Appends an RFC 2231 value to out[*n]: %XX are bytes; the first part of a value begins with its charset
+   and language ("utf-8'en'"), which set *latin1 for every part. */
+static void MailAppendExtended(const char* v, u32 length, int first, int* latin1, char* out, u32* n, u32 room) {
+  u32 i = 0;
+  if (first) {
+    u32 quotes = 0, k, charsetEnd = 0;
+    for (k = 0; k < length && quotes < 2; ++k)
+      if (v[k] == '\'' && quotes++ == 0) charsetEnd = k;
+    if (quotes == 2) {
+      i = k;
+      *latin1 = MailLatin1(v, charsetEnd);
+    }
+  }
+  for (; i < length; ++i) {
+    int hi, lo;
+    if (v[i] == '%' && i + 2 < length && (hi = MailHex((u8)v[i + 1])) >= 0 && (lo = MailHex((u8)v[i + 2])) >= 0) {
+      MailNameByte((u8)(hi * 16 + lo), *latin1, out, n, room);
+      i += 2;
+    } else {
+      MailNameByte((u8)v[i], *latin1, out, n, room);
+    }
+  }
+}
+
+/* Decodes the RFC 2047 encoded words of text (=?charset?B?...?= and =?charset?Q?...?=) into out; the
+   blanks between two encoded words go, other text stays. Returns: the length in out. */
+static u32 MailDecodeWords(const char* text, u32 n, char* out, u32 room) {
+  u32 in = 0, k = 0, lastWordEnd = 0;
+  int afterWord = 0;
+  while (in < n) {
+    u32 q1, q2, i;
+    int b, latin1;
+    if (!(text[in] == '=' && in + 1 < n && text[in + 1] == '?')) {
+      if (text[in] != ' ' && text[in] != '\t') afterWord = 0;
+      MailNameByte((u8)text[in++], 0, out, &k, room);
+      continue;
+    }
+    /* =?charset?X?encoded?= */
+    for (q1 = in + 2; q1 < n && text[q1] != '?'; ++q1) {
+    }
+    b = q1 + 2 < n && text[q1 + 2] == '?' ? MailLower((u8)text[q1 + 1]) : 0;
+    for (q2 = q1 + 3; q2 + 1 < n && !(text[q2] == '?' && text[q2 + 1] == '='); ++q2) {
+    }
+    if ((b != 'b' && b != 'q') || q2 + 1 >= n) {
+      afterWord = 0;
+      MailNameByte((u8)text[in++], 0, out, &k, room);
+      continue;
+    }
+    latin1 = MailLatin1(text + in + 2, q1 - in - 2);
+    if (afterWord) k = lastWordEnd; /* blanks between two encoded words */
+    if (b == 'q') {
+      for (i = q1 + 3; i < q2; ++i) {
+        int hi, lo;
+        if (text[i] == '_') {
+          MailNameByte(' ', 0, out, &k, room);
+        } else if (text[i] == '=' && i + 2 < q2 && (hi = MailHex((u8)text[i + 1])) >= 0 && (lo = MailHex((u8)text[i + 2])) >= 0) {
+          MailNameByte((u8)(hi * 16 + lo), latin1, out, &k, room);
+          i += 2;
+        } else {
+          MailNameByte((u8)text[i], latin1, out, &k, room);
+        }
+      }
+    } else {
+      u32 bits = 0, count = 0;
+      for (i = q1 + 3; i < q2; ++i) {
+        int v = MailSextet((u8)text[i]);
+        if (v < 0) continue;
+        bits = (bits << 6) | (u32)v;
+        if (++count == 4) {
+          MailNameByte((u8)(bits >> 16), latin1, out, &k, room);
+          MailNameByte((u8)(bits >> 8), latin1, out, &k, room);
+          MailNameByte((u8)bits, latin1, out, &k, room);
+          bits = count = 0;
+        }
+      }
+      if (count >= 2) MailNameByte((u8)(bits >> (count == 2 ? 4 : 10)), latin1, out, &k, room);
+      if (count == 3) MailNameByte((u8)(bits >> 2), latin1, out, &k, room);
+    }
+    in = q2 + 2;
+    lastWordEnd = k;
+    afterWord = 1;
+  }
+  return k;
+}
+
+/* The value of a parameter (boundary, name, filename) of a header field into out, in each form mail
+   writes it: name=token and name="quoted" (with `words`, RFC 2047 encoded words inside decoded),
+   name*=charset''%XX of RFC 2231, and its continuations name*0=, name*0*=, name*1*= ... joined in their
+   order. Control characters become "_". Returns: its length. */
+static u32 MailParameter(const char* field, const char* name, int words, char* out, u32 room) {
+  char attr[48], plain[MAIL_NAME];
+  u32 k = (u32)strlen(name), n = 0, length, part, i;
+  int quoted, latin1 = 0;
+  const char* v;
+  out[0] = '\0';
+  if (k + 8 > sizeof attr || room < 2) return 0;
+  memcpy(attr, name, k);
+  attr[k] = '*';
+  attr[k + 1] = '\0';
+  if ((v = MailFindParameter(field, attr, &length, &quoted)) != 0) {
+    MailAppendExtended(v, length, 1, &latin1, out, &n, room);
+  } else {
+    /* Continuations: name*0, name*1 ..., each extended (%XX) when its name ends in "*". */
+    for (part = 0; part < 100; ++part) {
+      u32 a = k + 1;
+      if (part >= 10) attr[a++] = (char)('0' + part / 10);
+      attr[a++] = (char)('0' + part % 10);
+      attr[a] = '*';
+      attr[a + 1] = '\0';
+      if ((v = MailFindParameter(field, attr, &length, &quoted)) != 0) {
+        MailAppendExtended(v, length, part == 0, &latin1, out, &n, room);
+        continue;
+      }
+      attr[a] = '\0';
+      if ((v = MailFindParameter(field, attr, &length, &quoted)) == 0) break;
+      MailAppendPlain(v, length, quoted, out, &n, room);
+    }
+    if (part == 0) {
+      u32 raw = 0;
+      attr[k] = '\0';
+      if ((v = MailFindParameter(field, attr, &length, &quoted)) == 0) return 0;
+      if (!words) {
+        MailAppendPlain(v, length, quoted, out, &n, room);
+      } else {
+        MailAppendPlain(v, length, quoted, plain, &raw, room < sizeof plain ? room : sizeof plain);
+        n = MailDecodeWords(plain, raw, out, room);
+      }
+    }
+  }
+  for (i = 0; i < n; ++i)
+    if ((u8)out[i] < 0x20 || out[i] == 0x7F) out[i] = '_';
+  out[n] = '\0';
+  return n;
+}
+
 /* The walk over one message. */
 typedef struct {
   MailReader in;
@@ -320,10 +500,10 @@ static void MailTakeField(const char* field, MailEntity* e) {
     const char* t = field + 13;
     while (*t == ' ' || *t == '\t') ++t;
     e->multipart = MailStartsWith(t, "multipart/");
-    if (e->multipart) MailParameter(field, "boundary", e->boundary, sizeof e->boundary);
-    if (!e->name[0] && MailParameter(field, "name", value, sizeof value)) memcpy(e->name, value, sizeof value);
+    if (e->multipart) MailParameter(field, "boundary", 0, e->boundary, sizeof e->boundary);
+    if (!e->name[0] && MailParameter(field, "name", 1, value, sizeof value)) memcpy(e->name, value, sizeof value);
   } else if (MailStartsWith(field, "content-disposition:")) {
-    if (MailParameter(field, "filename", value, sizeof value)) memcpy(e->name, value, sizeof value);
+    if (MailParameter(field, "filename", 1, value, sizeof value)) memcpy(e->name, value, sizeof value);
   } else if (MailStartsWith(field, "content-transfer-encoding:")) {
     const char* t = field + 26;
     while (*t == ' ' || *t == '\t') ++t;

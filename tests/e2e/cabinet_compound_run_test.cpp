@@ -170,3 +170,61 @@ TEST_F(CabinetCompoundRun, CutInstallerDatabase) {
 }
 
 }  // namespace
+
+namespace {
+
+class CleanCorpusRun : public ContainerRun {
+ protected:
+  std::vector<std::string> Tools() const override { return {"gcab", "gsf", "msibuild", "mpack", "uuencode", "zip", "python3"}; }
+  std::vector<std::string> ScanOptions() const override { return {"/*"}; }
+};
+
+// Clean files of every format here, written by the real tools, and text that only resembles them (mail
+// headers of other kinds, a patch, a text beginning with a cabinet's magic): no alarm, no damage, and no
+// "unknown format." for a file that is not in fact that archive.
+TEST_F(CleanCorpusRun, NoAlarmAndNoUnknownFormat) {
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::to_string(i * 7919 % 10007) + (i % 11 ? " " : "\n");
+  Write("t/d/notes.txt", text);
+  Write("t/d/readme.txt", "Nothing here but words.\n");
+  Write("t/doc/WordDocument", text);
+  Write("t/doc/ObjectPool/_1/Ole10Native", "an embedded object that is only text\n");
+  Write("t/py.py",
+        "from email.message import EmailMessage\n"
+        "m = EmailMessage()\n"
+        "m['From'] = 'a@example.com'; m['To'] = 'b@example.com'; m['Subject'] = 'clean'\n"
+        "m.set_content('only words')\n"
+        "m.add_attachment(open('d/notes.txt', 'rb').read(), maintype='text', subtype='plain', filename='n\\u00f6tes.txt')\n"
+        "open('clean.eml', 'w').write(m.as_string())\n");
+  ASSERT_EQ(Sh("gcab -c stored.cab d/notes.txt d/readme.txt && gcab -c -z mszip.cab d/* && zip -q z.zip d/readme.txt &&"
+               "gcab -c -z zipin.cab z.zip && gsf createole clean.doc doc && msibuild clean.msi -a notes d/notes.txt &&"
+               "python3 py.py && mpack -s clean -o mpack.eml d/notes.txt && uuencode d/readme.txt readme.txt > clean.uue &&"
+               "{ echo 'From a@example.com Thu Dec 24 07:00:00 2026'; cat clean.eml; echo;"
+               "  echo 'From a@example.com Thu Dec 24 07:00:01 2026'; cat mpack.eml; } > clean.mbox &&"
+               "rm -r d doc z.zip py.py"),
+            0);
+  // Look-alikes: header fields that are not mail, a patch by mail (an mbox in fact), cabinet and OLE2
+  // magic in front of text.
+  Write("t/http.txt", "HTTP/1.1 200 OK\nDate: Thu, 24 Dec 2026 07:00:00 GMT\nContent-Type: text/html\n\n<html></html>\n");
+  Write("t/control", "Package: zor\nVersion: 1.0\nDescription: a scanner\n From: nobody\n");
+  Write("t/news.txt", "Date: today\nFrom: the editor\n\nFrom the editor's desk: nothing new.\n");
+  Write("t/fix.patch", "From 0123456789abcdef0123456789abcdef01234567 Mon Sep 17 00:00:00 2001\nFrom: A <a@example.com>\n"
+                       "Date: Thu, 24 Dec 2026 07:00:00 +0000\nSubject: [PATCH] fix\n\n---\n a.c | 1 +\n");
+  Write("t/mscf.txt", "MSCF is the magic of a cabinet file, and this text only talks about it.\n");
+  Write("t/ole.bin", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + " not a compound file at all\n");
+  const int code = Scan({"/O"});
+  EXPECT_EQ(code, 0) << Report();
+  const std::string report = Report();
+  for (const std::string& line : Lines())
+    for (const char* bad : {"infected", "suspicion", "warning", "corrupted", "unknown format"})
+      EXPECT_EQ(line.find(bad), std::string::npos) << line;
+  for (const char* archive : {"stored.cab\tarchive: CAB", "zipin.cab/z.zip\tarchive: ZIP", "clean.doc\tarchive: Embedded OLE2",
+                              "clean.msi\tarchive: Embedded OLE2", "clean.eml\tarchive: Mail", "clean.mbox\tarchive: Mailbox",
+                              "clean.uue\tarchive: Mail", "fix.patch\tarchive: Mailbox"})
+    EXPECT_TRUE(HasLine(archive)) << archive << "\n" << report;
+  EXPECT_TRUE(HasLine("clean.eml/n\xC3\xB6tes.txt\tok.")) << report;
+  for (const char* plain : {"http.txt", "control", "mscf.txt", "ole.bin"})
+    EXPECT_TRUE(HasLine(std::string(plain) + "\tok.")) << plain << "\n" << report;
+}
+
+}  // namespace

@@ -110,3 +110,76 @@ TEST_F(MailRun, DemoFamiliesInMail) {
 }
 
 }  // namespace
+
+namespace {
+
+class MailNamesRun : public MailRun {
+ protected:
+  std::vector<std::string> Tools() const override { return {"mpack", "zip", "python3"}; }
+};
+
+// Attachment names as mail writes them beyond name="...": Python's email package (RFC 2231 with a charset,
+// continuations of a long name; RFC 2047 encoded words from email.header), and by hand the other forms
+// (plain continuations, adjacent B words, Latin-1 percent bytes, a quoted name with ";" and an escaped
+// quote). Each attachment is found under its decoded name.
+TEST_F(MailNamesRun, EncodedAttachmentNames) {
+  Write("t/eicar.com", kEicar);
+  Write("t/names.py",
+        "import sys\n"
+        "from email.message import EmailMessage\n"
+        "from email.header import Header\n"
+        "from email.mime.multipart import MIMEMultipart\n"
+        "from email.mime.application import MIMEApplication\n"
+        "data = open('eicar.com', 'rb').read()\n"
+        "m = EmailMessage()\n"
+        "m['From'] = 'a@example.com'; m['To'] = 'b@example.com'; m['Subject'] = 'names'\n"
+        "m.set_content('see the files')\n"
+        "m.add_attachment(data, maintype='application', subtype='octet-stream', filename='caf\\u00e9.com')\n"
+        "m.add_attachment(data, maintype='application', subtype='octet-stream', filename='x' * 90 + '.com')\n"
+        "open('rfc2231.eml', 'w').write(m.as_string())\n"
+        "m = MIMEMultipart()\n"
+        "m['From'] = 'a@example.com'; m['To'] = 'b@example.com'; m['Subject'] = 'words'\n"
+        "a = MIMEApplication(data)\n"
+        "a.add_header('Content-Disposition', 'attachment', filename=Header('na\\u00efve eicar.com', 'utf-8').encode())\n"
+        "m.attach(a)\n"
+        "a = MIMEApplication(data)\n"
+        "a.set_param('name', Header('gr\\u00fc\\u00dfe.com', 'iso-8859-1').encode())\n"
+        "m.attach(a)\n"
+        "open('rfc2047.eml', 'w').write(m.as_string())\n");
+  ASSERT_EQ(Sh("python3 names.py && rm names.py"), 0);
+  const std::string b64 = "WDVPIVAlQEFQWzRcUFpYNTQoUF4pN0NDKTd9JEVJQ0FSLVNUQU5EQVJELUFOVElWSVJVUy1URVNULUZJTEUhJEgrSCo=";
+  std::string hand = "From: a@example.com\nTo: b@example.com\nSubject: by hand\nMIME-Version: 1.0\n"
+                     "Content-Type: multipart/mixed; boundary=\"=?b?q?x?=\"\n\n";
+  for (const char* header : {"Content-Disposition: attachment; filename*0=\"plain\"; filename*1=\"parts.com\"",
+                             "Content-Type: application/octet-stream;\n name=\"=?UTF-8?B?YWRqYWNlbnQ=?= =?UTF-8?B?LmNvbQ==?=\"",
+                             "Content-Disposition: attachment;\n filename*1*=%2Ecom; filename*0*=iso-8859-1'de'm%FCde",
+                             "Content-Disposition: attachment; filename=\"semi;colon \\\"q\\\".com\""})
+    hand += "--=?b?q?x?=\n" + std::string(header) + "\nContent-Transfer-Encoding: base64\n\n" + b64 + "\n";
+  Write("t/hand.eml", hand + "--=?b?q?x?=--\n");
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  for (const std::string& entry : std::vector<std::string>{"rfc2231.eml/caf\xC3\xA9.com", "rfc2231.eml/" + std::string(90, 'x') + ".com",
+                                  "rfc2047.eml/na\xC3\xAFve eicar.com", "rfc2047.eml/gr\xC3\xBC\xC3\x9F" "e.com",
+                                  "hand.eml/plainparts.com", "hand.eml/adjacent.com", "hand.eml/m\xC3\xBC" "de.com",
+                                  "hand.eml/semi;colon \"q\".com"})
+    EXPECT_TRUE(HasLine(entry + "\tinfected: EICAR-Test-File")) << entry << "\n" << Report();
+}
+
+// The budget of what one file may extract holds for mail as for archives: a message (and an mbox) whose
+// ZIP attachment inflates past it is a mail bomb; one whose attachment stays below it is not.
+TEST_F(MailNamesRun, MailBombBudget) {
+  ASSERT_EQ(Sh("head -c 40000000 /dev/zero > zeros.dat && zip -q z.zip zeros.dat && mpack -s bomb -o bomb.eml z.zip &&"
+               "{ echo 'From a@example.com Thu Dec 24 07:00:00 2026'; cat bomb.eml; } > bomb.mbox &&"
+               "head -c 1000000 /dev/zero > small.dat && zip -q s.zip small.dat && mpack -s small -o small.eml s.zip &&"
+               "rm zeros.dat z.zip small.dat s.zip"),
+            0);
+  EXPECT_EQ(Scan({"/Y"}), 3) << Report();
+  EXPECT_TRUE(HasLine("bomb.eml\tsuspicion: Mail Bomb")) << Report();
+  EXPECT_TRUE(HasLine("bomb.mbox\tsuspicion: Mail Bomb")) << Report();
+  for (const std::string& line : Lines()) {
+    if (line.rfind("small.eml", 0) == 0) {
+      EXPECT_EQ(line.find("Mail Bomb"), std::string::npos) << line;
+    }
+  }
+}
+
+}  // namespace
