@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <strings.h>
 
+#include "platform/clock.h"
 #include "platform/disk_images.h"
 #include "platform/dos_paths.h"
 #include "platform/drive_state.h"
@@ -84,3 +85,20 @@ bool HostFolderOnDrive() { return gHostFolderOnDrive; }
 const std::string& HostStartFolder() { return gHostStartFolder; }
 const std::string& ProgramPathDos() { return gProgramDos; }
 const std::string& ProgramPathHost() { return gProgramHost; }
+
+bool GetProgramDateStamp(uint16_t& date, uint16_t& time) {
+  struct stat st {};
+  if (gProgramHost.empty() || HostCallTable().stat(gProgramHost.c_str(), &st) != 0) return false;
+  HostTimeToDos(static_cast<int64_t>(st.st_mtime), date, time);
+  return true;
+}
+
+bool SetProgramDateStamp(uint16_t date, uint16_t time) {
+  if (gProgramHost.empty()) return false;
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(DosTimeToHost(date, time));
+  times[1].tv_nsec = 0;
+  return HostCallTable().utimens(gProgramHost.c_str(), times) == 0;
+}

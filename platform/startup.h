@@ -1,6 +1,7 @@
 // Start of the platform: drive map from the INI beside the executable, current drive and folder from the
 // host, and the program's own path in DOS form (as DOS hands argv[0] to a program).
 #pragma once
+#include <cstdint>
 #include <string>
 
 // Name of the program INI that sits beside the executable.
@@ -18,3 +19,8 @@ const std::string& HostStartFolder();
 const std::string& ProgramPathDos();
 // Host path of the running executable; empty before PlatformStartup.
 const std::string& ProgramPathHost();
+// Modification time of the running executable as local DOS date and time (it is reached by its host
+// path, on a drive or not). False when it cannot be read.
+bool GetProgramDateStamp(uint16_t& date, uint16_t& time);
+// Sets it. False when the file refuses (a read-only install).
+bool SetProgramDateStamp(uint16_t date, uint16_t time);

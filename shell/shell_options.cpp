@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/clock.h"
+#include "platform/startup.h"
 #include "settings/profile.h"
 #include "settings/settings.h"
 #include "settings/settings_platform.h"
@@ -29,6 +31,15 @@ void SetShowBit(uint32_t bit, bool on) {
     gSettings.ShowMask |= bit;
   else
     gSettings.ShowMask &= ~bit;
+}
+
+// /D: the shell's own executable gets today's date in its date stamp when its date is another day;
+// the time of day stays. Nothing else changes (and nothing is said when the file refuses).
+void StampProgramWithToday() {
+  const LocalDateTime now = GetLocalDateTime();
+  const auto today = static_cast<uint16_t>(((now.year - 1980) << 9) | (now.month << 5) | now.day);
+  uint16_t date = 0, time = 0;
+  if (GetProgramDateStamp(date, time) && date != today) SetProgramDateStamp(today, time);
 }
 
 // "{a b}" -> "a b".
@@ -157,8 +168,11 @@ void ApplyOption(const std::string& option) {
     case 'F':
       if (second == '=') ReadProfile(option.substr(2), nullptr);
       break;
+    case 'D':
+      StampProgramWithToday();
+      break;
     default:
-      // /D (the executable's date stamp), /1, /@, /?, /Y, /Z, /T and unknown letters: nothing here.
+      // /1, /@, /?, /Y, /Z, /T and unknown letters: nothing here.
       break;
   }
 }
