@@ -77,6 +77,8 @@ void TNotebookPage::onKeyPress(finalcut::FKeyEvent* ev) {
         ev->accept();
         return;
       }
+    // Alt plus the hot letter of the page's own title: the tab takes it, and nothing happens.
+    if (wanted == HotLetter(tab_.title())) ev->accept();
   }
 }
 

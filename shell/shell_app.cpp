@@ -68,13 +68,32 @@ std::string StartProfileName() {
   return gProgramIni.ProfileName;
 }
 
+// The framework reads the mouse into FMouseData and hands it to its private FApplication::mouseEvent
+// through one settable command. The shell puts its own command in between (the button rule below)
+// and hands every event it keeps to that handler, reached here by an explicit instantiation, which
+// may name a private member.
+using FrameworkMouseHandler = void (finalcut::FApplication::*)(const finalcut::FMouseData&);
+FrameworkMouseHandler FrameworkMouse();
+template <FrameworkMouseHandler Handler>
+struct FrameworkMouseAccess {
+  friend FrameworkMouseHandler FrameworkMouse() { return Handler; }
+};
+template struct FrameworkMouseAccess<&finalcut::FApplication::mouseEvent>;
+
+// Only the left button works in the shell: a press or release of any other button is no event
+// (the wheel and mouse moves pass).
+bool KeepMouseEvent(const finalcut::FMouseData& data) {
+  return !(data.isRightButtonPressed() || data.isRightButtonReleased() || data.isMiddleButtonPressed() ||
+           data.isMiddleButtonReleased());
+}
+
 }  // namespace
 
 TShellApp* ShellApp() { return gApp; }
 
 
 
-TShellDesktop::TShellDesktop(finalcut::FWidget* parent) : finalcut::FWidget(parent) {
+TShellDesktop::TShellDesktop(finalcut::FWidget* parent) : finalcut::FWindow(parent) {
   setGeometry(finalcut::FPoint{1, 1}, parent->getSize());
 }
 
@@ -125,10 +144,19 @@ void TShellMenuBar::onKeyPress(finalcut::FKeyEvent* ev) {
   for (FKey k : barKeys_) barKey = barKey || k == key;
   if (barKey) {
     finalcut::FMenuBar::onKeyPress(ev);
+    // Esc on the bar entered with F10 (no menu dropped down) leaves it; the framework would keep
+    // the item selected and the focus on it, and the next key would be lost there.
+    const bool escape = key == FKey::Escape || key == FKey::Escape_mintty;
+    if (escape && leave_) leave_();
     return;
   }
-  resetMenu();
-  redraw();
+  // The key goes on to the pages as if the bar had not been entered.
+  if (leave_) {
+    leave_();
+  } else {
+    resetMenu();
+    redraw();
+  }
   // The desktop hands it to the current page (or runs the item shortcut).
   if (forward_) {
     finalcut::FKeyEvent again(finalcut::Event::KeyPress, key);
@@ -145,6 +173,9 @@ TShellApp::TShellApp(int argc, char** argv, const std::string& options, const st
   SetProfileMessageSink(ProfileMessage);
   SetLocationMessageSink(LocationMessage);
   SetMenuShortcutFilter(MenuKeyFilter);
+  finalcut::FMouseControl::getInstance().setEventCommand(finalcut::FMouseCommand([this](const finalcut::FMouseData& data) {
+    if (KeepMouseEvent(data)) (this->*FrameworkMouse())(data);
+  }));
 
   // The desktop, the menu bar and the clock.
   desktop_ = std::make_unique<TShellDesktop>(this);
@@ -241,6 +272,12 @@ void TShellApp::buildMenuBar(bool scanMenu) {
   desktop_->setItemShortcuts(std::move(shortcuts));
   menuBar_->setBarKeys(std::move(barKeys));
   menuBar_->setForward(desktop_.get());
+  menuBar_->setLeave([this]() {
+    menuBar_->resetMenu();
+    menuBar_->redraw();
+    if (notebook_ && notebook_->pageCount() > 0) notebook_->page(notebook_->current())->focusFirstChild();
+    desktop_->redraw();
+  });
 }
 
 void TShellApp::buildStartScannerButton() {
@@ -387,6 +424,8 @@ void TShellApp::ShowShowingDialog() {
   showing_ = std::make_unique<TShowingDialog>(desktop_.get(), static_cast<int>(desktop_->getWidth()),
       static_cast<int>(desktop_->getClientHeight()));
   showing_->run();
+  // A closed modal dialog that lives on keeps the framework's menu bar from its keys.
+  showing_.reset();
 }
 
 int TShellApp::PageCount() const { return notebook_->pageCount(); }

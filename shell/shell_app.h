@@ -18,7 +18,7 @@
 #include "shell/time_view.h"
 
 // The desktop: the whole screen below the menu row, and the last receiver of keys.
-class TShellDesktop final : public finalcut::FWidget {
+class TShellDesktop final : public finalcut::FWindow {
  public:
   explicit TShellDesktop(finalcut::FWidget* parent);
   void setItemShortcuts(std::vector<std::pair<finalcut::FKey, uint16_t>> shortcuts) { shortcuts_ = std::move(shortcuts); }
@@ -41,6 +41,8 @@ class TShellMenuBar final : public finalcut::FMenuBar {
   using finalcut::FMenuBar::FMenuBar;
   void setBarKeys(std::vector<finalcut::FKey> keys) { barKeys_ = std::move(keys); }
   void setForward(finalcut::FWidget* target) { forward_ = target; }
+  // Leaves the bar: no item selected, the keys back with the pages.
+  void setLeave(std::function<void()> leave) { leave_ = std::move(leave); }
 
  protected:
   void onKeyPress(finalcut::FKeyEvent* ev) override;
@@ -48,6 +50,7 @@ class TShellMenuBar final : public finalcut::FMenuBar {
  private:
   std::vector<finalcut::FKey> barKeys_;
   finalcut::FWidget* forward_ = nullptr;
+  std::function<void()> leave_;
 };
 
 class TShellApp final : public finalcut::FApplication, public ShellUi {

@@ -88,6 +88,14 @@ void ScreenSession::Keys(const std::vector<std::string>& keys) {
   }
 }
 
+void ScreenSession::Click(int column, int row, bool rightButton) {
+  const std::string cell = std::to_string(rightButton ? 2 : 0) + ";" + std::to_string(column) + ";" + std::to_string(row);
+  for (const char* end : {"M", "m"}) {
+    Tmux("send-keys -l " + Quote("\x1b[<" + cell + end));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+}
+
 std::string ScreenSession::Screen() { return Tmux("capture-pane -p"); }
 
 bool ScreenSession::WaitFor(const std::string& text, int timeoutMs) {

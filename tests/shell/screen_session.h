@@ -23,6 +23,9 @@ class ScreenSession {
   // Starts a shell command line in the folder instead (the launcher, an environment for the shell).
   bool StartCommand(const std::string& commandLine, int columns = 80, int rows = 25);
   void Keys(const std::vector<std::string>& keys);
+  // A click (press and release) at the screen cell (column, row), counted from 1, as a terminal
+  // reports it to a program that asked for the mouse (SGR form).
+  void Click(int column, int row, bool rightButton = false);
   std::string Screen();
   // Waits (at most timeoutMs) until text shows; returns whether it did.
   bool WaitFor(const std::string& text, int timeoutMs = 5000);

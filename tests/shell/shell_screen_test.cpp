@@ -1,6 +1,11 @@
 // ZorShell as a person uses it, on an 80 x 25 tmux screen: the first page, the menus, every page
 // with its controls, saving the default profile, and the question when quitting with changes.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <ctime>
+#include <filesystem>
 
 #include "tests/shell/screen_session.h"
 
@@ -129,6 +134,77 @@ TEST_F(ShellScreen, ScanRequestOffersTheScanMenuAndButton) {
   });
   EXPECT_EQ(s.WaitForExit(), 1) << s.Screen();
   EXPECT_NE(s.ReadFile("SCAN.PRF").find("[Options]"), std::string::npos);
+}
+
+// Keys after leaving the menu bar and a dialog reach the pages and the menus: F10 then Esc hands
+// the next key on, a cancelled "Showing" dialog gives the focus back to its button (Enter opens it
+// again), and the menus open after it.
+TEST_F(ShellScreen, KeysAfterTheMenuBarAndTheShowingDialogAreNotLost) {
+  ScreenSession s(kProfile);
+  ASSERT_TRUE(s.Start());
+  s.Run({
+      {{}, {"Location"}},
+      {{"F10", "Escape", "M-r"}, {"[X] Report file"}},
+      {{"F10", "Escape", "M-w"}, {"Copy with path"}},
+      {{"F10", "Right", "Down", "Escape", "M-r"}, {"Report for each object"}},
+      {{"Tab", "Tab", "Tab", "Tab", "Enter"}, {"Show clean object in the log"}},
+      {{"Escape"}, {}, {"Show clean object in the log"}},
+      {{"Enter"}, {"Show clean object in the log"}},
+      {{"M-n"}, {}, {"Show clean object in the log"}},
+      {{"Enter"}, {"Show clean object in the log"}},
+      {{"M-n", "M-f"}, {"Load profile..."}},
+      {{"Escape", "M-h"}, {"About QEB..."}},
+  });
+}
+
+// Alt plus the current page's title letter is taken by its tab: the focus stays where it is (the
+// second box toggles, not the first). Only the left button works: a right click on a tab changes
+// nothing, a left click there shows the page.
+TEST_F(ShellScreen, TabTitleLetterAndRightClicksChangeNothing) {
+  ScreenSession s(kProfile);
+  ASSERT_TRUE(s.Start());
+  s.Run({
+      {{}, {"Location"}},
+      {{"M-o", "Tab", "M-o", "Space"}, {"[ ] Scan subdirectories at end", "[X] Use memory files"}},
+  });
+  s.Click(45, 4, true);  // the "Report" tab
+  s.Run({{{}, {"Temp path:"}, {"Report for each object"}}});
+  s.Click(45, 4);
+  s.Run({{{}, {"Report for each object"}, {"Temp path:"}}});
+  s.Click(8, 4, true);  // the "Location" tab
+  s.Run({{{}, {"Report for each object"}, {"Floppy drives"}}});
+}
+
+// /D gives the shell's own executable today's date and keeps its time of day; without /D the
+// stamp stays.
+TEST_F(ShellScreen, DateOptionStampsTheProgramWithToday) {
+  for (const bool option : {true, false}) {
+    ScreenSession s(kProfile);
+    const std::string program = (std::filesystem::path(s.folder()) / "ZorShell").string();
+    std::tm old{};
+    old.tm_year = 2001 - 1900, old.tm_mon = 1, old.tm_mday = 3, old.tm_hour = 4, old.tm_min = 5, old.tm_sec = 6;
+    old.tm_isdst = -1;
+    const struct timespec times[2] = {{0, UTIME_OMIT}, {std::mktime(&old), 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, program.c_str(), times, 0), 0);
+    ASSERT_TRUE(s.Start(option ? "/D" : ""));
+    s.Run({{{}, {"Location"}}});
+    s.Keys({"M-x"});
+    ASSERT_EQ(s.WaitForExit(), 0) << s.Screen();
+    struct stat st {};
+    ASSERT_EQ(stat(program.c_str(), &st), 0);
+    std::tm stamp{}, today{};
+    const time_t now = std::time(nullptr);
+    localtime_r(&st.st_mtime, &stamp);
+    localtime_r(&now, &today);
+    if (option) {
+      EXPECT_EQ(stamp.tm_year, today.tm_year);
+      EXPECT_EQ(stamp.tm_yday, today.tm_yday);
+    } else {
+      EXPECT_EQ(stamp.tm_year, old.tm_year);
+      EXPECT_EQ(stamp.tm_yday, 33);
+    }
+    EXPECT_EQ(stamp.tm_hour * 3600 + stamp.tm_min * 60 + stamp.tm_sec, 4 * 3600 + 5 * 60 + 6) << option;
+  }
 }
 
 }  // namespace
