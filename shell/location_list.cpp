@@ -1,6 +1,8 @@
 // The location list on the screen: the model's layout drawn with the list's palette.
 #include "shell/location_list.h"
 
+#include <algorithm>
+
 #include "shell/shell_palette.h"
 
 TLocationList::TLocationList(finalcut::FWidget* parent, const ShellRect& bounds) : finalcut::FWidget(parent) {
@@ -20,7 +22,45 @@ void TLocationList::recount() {
   redraw();
 }
 
+void TLocationList::setScrollBar(finalcut::FScrollbar* bar) {
+  bar_ = bar;
+  if (!bar_) return;
+  bar_->addCallback("change-value", [this]() { scrollBarChanged(); });
+  showOnScrollBar();
+}
+
+void TLocationList::showOnScrollBar() {
+  if (!bar_) return;
+  const int max = std::max(0, model_.scrollMax());
+  // A thumb of one cell, as a bar of entries (not of pages) has.
+  bar_->setRange(0, max);
+  bar_->setPageSize(max + 1, 1);
+  bar_->setValue(model_.scrollValue());
+  bar_->calculateSliderValues();
+  bar_->redraw();
+}
+
+void TLocationList::scrollBarChanged() {
+  // The bar steps by one entry for its arrows and its page areas alike; a drag gives the value.
+  using Scroll = finalcut::FScrollbar::ScrollType;
+  int value = model_.focused();
+  switch (bar_->getScrollType()) {
+    case Scroll::StepBackward:
+    case Scroll::PageBackward:
+    case Scroll::WheelUp: --value; break;
+    case Scroll::StepForward:
+    case Scroll::PageForward:
+    case Scroll::WheelDown: ++value; break;
+    case Scroll::Jump: value = bar_->getValue(); break;
+    case Scroll::None: break;
+  }
+  if (!hasFocus()) setFocus();
+  model_.focusItemNum(value);
+  redraw();
+}
+
 void TLocationList::draw() {
+  showOnScrollBar();
   const bool active = hasFocus();
   const int width = static_cast<int>(getWidth());
   const int height = static_cast<int>(getHeight());

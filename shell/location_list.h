@@ -14,6 +14,9 @@ class TLocationList final : public finalcut::FWidget {
   void refresh();
   // Counts the entries again and focuses the first one, the settings left unmodified (start-up).
   void recount();
+  // The horizontal scroll bar below the list: its range is 0 .. count - 1 and its value the
+  // focused index; a click on it selects the list, a new value focuses that entry.
+  void setScrollBar(finalcut::FScrollbar* bar);
 
  protected:
   void draw() override;
@@ -25,5 +28,8 @@ class TLocationList final : public finalcut::FWidget {
 
  private:
   int entryAt(int x, int y) const;
+  void scrollBarChanged();
+  void showOnScrollBar();
   LocationListModel model_;
+  finalcut::FScrollbar* bar_ = nullptr;
 };

@@ -71,10 +71,17 @@ finalcut::FButton* TSettingsPages::addButton(finalcut::FWidget* parent, TNoteboo
 
 void TSettingsPages::buildLocationPage() {
   location_ = addPage(LocationPageTitle, " ~L~ocation ", "First");
+  auto bar = std::make_unique<finalcut::FScrollbar>(finalcut::Orientation::Horizontal, location_);
+  PlaceWidget(*bar, ShellRect{3, 15, 39, 16});
+  finalcut::FScrollbar* scrollBar = bar.get();
+  owned_.push_back(std::move(bar));
   auto list = std::make_unique<TLocationList>(location_, ShellRect{3, 4, 39, 15});
   locationList_ = list.get();
   owned_.push_back(std::move(list));
-  driveGroups_ = addChecks(location_, {43, 4, 68, 13}, 3);
+  locationList_->setScrollBar(scrollBar);
+  // The boxes' last row (12, below the last item) is the Property button's text row: the
+  // framework draws a cluster over the views inserted after it, so the boxes end a row earlier.
+  driveGroups_ = addChecks(location_, {43, 4, 68, 12}, 3);
   driveGroups_->addItem(ShellText(FloppyDrives, "Floppy drives"), cmFloppyDrives);
   driveGroups_->addItem(ShellText(NetworkDrives, "Network drives"), cmNetworkDrives);
   driveGroups_->addItem(ShellText(HardDrives, "Hard drives"), cmHardDrives);

@@ -1,14 +1,31 @@
 // The location property window on an 80 x 25 tmux screen: its three pages with their controls,
-// Accept, Accept to all and Cancel, and what the saved default profile then holds.
+// Accept, Accept to all and Cancel, what the saved default profile then holds, and the scan the
+// package's scanner makes with it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "tests/shell/screen_session.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
 bool HaveTmux() { return system("tmux -V >/dev/null 2>&1") == 0; }
+
+const fs::path kDist = fs::path(ZOR_BUILD_DIR).parent_path() / "dist";
+
+// The anti-virus test file, put together at run time.
+std::string TestVirusBytes() {
+  static const unsigned char bytes[] = {
+      0x58, 0x35, 0x4F, 0x21, 0x50, 0x25, 0x40, 0x41, 0x50, 0x5B, 0x34, 0x5C, 0x50, 0x5A, 0x58, 0x35, 0x34,
+      0x28, 0x50, 0x5E, 0x29, 0x37, 0x43, 0x43, 0x29, 0x37, 0x7D, 0x24, 0x45, 0x49, 0x43, 0x41, 0x52, 0x2D,
+      0x53, 0x54, 0x41, 0x4E, 0x44, 0x41, 0x52, 0x44, 0x2D, 0x41, 0x4E, 0x54, 0x49, 0x56, 0x49, 0x52, 0x55,
+      0x53, 0x2D, 0x54, 0x45, 0x53, 0x54, 0x2D, 0x46, 0x49, 0x4C, 0x45, 0x21, 0x24, 0x48, 0x2B, 0x48, 0x2A};
+  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
 
 TEST(PropertyScreen, PagesShowTheLocationAndAcceptStoresTheEdits) {
   if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
@@ -74,6 +91,51 @@ TEST(PropertyScreen, AcceptToAllAndCancel) {
   EXPECT_NE(saved.find("FileMask=3\r\nUserMask=*.exe\r\n"), std::string::npos) << saved;
   EXPECT_NE(saved.find("Memory=Yes\r\n"), std::string::npos) << saved;
   EXPECT_EQ(saved.find("[Object]", saved.find("[Object]") + 1), std::string::npos) << saved;
+}
+
+// A profile made in the property window and saved from the shell is the scan the scanner of the
+// package then runs: the selected folder with its masks and exclusions, nothing else.
+TEST(PropertyScreen, ASavedProfileScansExactlyWhatTheWindowShows) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ScreenSession s("[Object]\r\nNames=*C:\\objs;C:\\other\r\n"
+                  "[Report]\r\nReport=Yes\r\nReportFileName=zordos32.rep\r\n[Customize]\r\nSound=No\r\n");
+  if (!fs::exists(kDist / "ZorDos32")) GTEST_SKIP() << "no package in " << kDist;
+  for (const auto& entry : fs::directory_iterator(kDist)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "qebdos32.ini" || name == "defdos32.prf" || name == "ZorShell" || !entry.is_regular_file()) continue;
+    fs::copy_file(entry.path(), fs::path(s.folder()) / name, fs::copy_options::overwrite_existing);
+  }
+  // Every file holds the test virus: the report names exactly the ones scanned.
+  for (const char* file : {"objs/victim.com", "objs/data.dat", "objs/notes.txt", "objs/skip/inner.com",
+                           "objs/sub/deep.com", "other/outside.com"}) {
+    const fs::path path = fs::path(s.folder()) / file;
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << TestVirusBytes();
+  }
+  ASSERT_TRUE(s.Start());
+  s.Run({
+      {{}, {"  \u221A C:\\objs", "    C:\\other"}},
+      {{"Down", "M-p"}, {"Property for C:\\objs"}},
+      // No memory, no sectors; all files; exclude the mask line's files and the folder typed.
+      {{"Space", "Down", "Space", "M-f"}, {"[ ] Memory", "[ ] Sectors", "(\u2022) All files"}},
+      {{"Tab", "Tab", "Space", "Down", "Space"}, {"[X] Exclude files", "[X] Exclude directories"}},
+      {{"Tab", "Tab", "Tab", "C:\\objs\\skip"}, {"C:\\objs\\skip"}},
+      {{"M-t", "M-r"}, {"(\u2022) Report only"}},
+      {{"Enter"}, {"Floppy drives"}, {"Property for"}},
+      {{"M-s"}, {}},
+  });
+  s.Keys({"M-x"});
+  ASSERT_EQ(s.WaitForExit(), 0);
+  const std::string profile = s.ReadFile("defdos32.prf");
+  EXPECT_NE(profile.find("ExcludeDir=C:\\objs\\skip\r\n"), std::string::npos) << profile;
+
+  const std::string scan = "cd '" + s.folder() + "' && ./ZorDos32 /F=defdos32.prf </dev/null >scan.out 2>&1";
+  EXPECT_NE(system(scan.c_str()), 0);  // viruses were found
+  const std::string report = s.ReadFile("zordos32.rep");
+  for (const char* scanned : {"victim.com", "data.dat", "deep.com"})
+    EXPECT_NE(report.find(scanned), std::string::npos) << scanned << " not in:\n" << report;
+  for (const char* skipped : {"notes.txt", "inner.com", "outside.com"})
+    EXPECT_EQ(report.find(skipped), std::string::npos) << skipped << " in:\n" << report;
 }
 
 }  // namespace

@@ -289,6 +289,19 @@ TEST_F(PropertyWindowTest, EditsSavedAreReadBackByBothReaders) {
   window_.folders = {"C:\\A"};
   ASSERT_TRUE(RunPropertyCommand(window_, list_, cmSaveAsLocation));
   const PropertyValues data = window_.values;
+  // What the list shows: every marked entry with the settings of its location.
+  struct Shown {
+    std::string path;
+    int kind;
+    PropertyValues values;
+  };
+  std::vector<Shown> shown;
+  for (LocationEntry* e : list_.shownEntries()) {
+    if (e->Kind == ENTRY_UNSELECTED) continue;
+    Shown one{e->Path, e->Kind, {}};
+    LocationToPropertyValues(LocationOf(e->Path), one.values);
+    shown.push_back(one);
+  }
   ASSERT_EQ(WriteProfile("C:\\saved.prf"), 0);
 
   // The shell reads every location's settings back into the same controls.
@@ -307,6 +320,17 @@ TEST_F(PropertyWindowTest, EditsSavedAreReadBackByBothReaders) {
   SetProgramKind(ProgramKind::Scanner);
   SetDefaults();
   ASSERT_EQ(ReadProfile("C:\\saved.prf", nullptr), 0);
+  // Each of them scanned with exactly those settings (the scanner turns ExcludeDir into entries).
+  for (const Shown& one : shown) {
+    ScanLocation* where = LocationOf(one.path);
+    ASSERT_NE(where, nullptr) << one.path;
+    EXPECT_EQ(FindEntry(one.path, ClassifyDrive(one.path))->Kind, one.kind) << one.path;
+    PropertyValues read;
+    LocationToPropertyValues(where, read);
+    PropertyValues expected = one.values;
+    expected.excludeDir.clear();
+    EXPECT_EQ(read, expected) << one.path;
+  }
   ScanLocation* w = LocationOf("C:\\WORK");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(InfectedActionOf(*w), ACTION_RENAME);
