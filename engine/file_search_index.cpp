@@ -98,6 +98,8 @@ const WordTable& WordTableOf(Engine& e) {
   t.present.assign(WORD_VALUES / 32, 0);
   t.firsts.clear();
   t.entries.clear();
+  t.fewWords.clear();
+
   t.bucketRecords = inBuckets;
   if (!e.buckets) return t;
   // Count per word, then place each bucket's records in bucket order under their word.
@@ -127,6 +129,9 @@ const WordTable& WordTableOf(Engine& e) {
       t.entries[at] = {r->checkSum2, static_cast<int32_t>(r->offset2) - r->offset1, r->length2, r};
       t.present[r->quickValue >> 5] |= 1u << (r->quickValue & 31);
     }
+  for (uint32_t w = 0; w < WORD_VALUES && t.fewWords.size() <= WordTable::FEW_WORDS; ++w)
+    if (t.start[w + 1] != t.start[w]) t.fewWords.push_back(static_cast<uint16_t>(w));
+  if (t.fewWords.size() > WordTable::FEW_WORDS) t.fewWords.clear();
   return t;
 }
 

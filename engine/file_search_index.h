@@ -55,6 +55,10 @@ struct WordTable {
   std::vector<First> firsts;
   std::vector<Entry> entries;
   std::vector<uint32_t> present;  // bit w (of 65,536) set when word w has records: one cached test a position
+  // The distinct words that have records, when they are at most FEW_WORDS (else empty): a small base is
+  // searched by comparing words instead of testing the bit set.
+  static constexpr uint32_t FEW_WORDS = 16;
+  std::vector<uint16_t> fewWords;
   size_t bucketRecords = 0;       // records in the buckets when it was built
 };
 
@@ -65,7 +69,12 @@ struct RedundantScratch {
     uint32_t entry;     // in the word table
   };
   std::vector<uint32_t> running;     // running checksums of the window's bytes (one more than the window)
+  struct Span {
+    uint32_t first;  // the word's first entry in the word table
+    uint32_t count;  // and its number of entries
+  };
   std::vector<uint32_t> candidates;  // positions of a window whose word has records
+  std::vector<Span> spans;           // the word-table entries of each candidate
   std::vector<Pair> pairs;           // (position, record) pairs to try, a block at a time
 };
 

@@ -20,6 +20,7 @@ namespace {
 
 constexpr uint32_t WINDOW = PAGE_LARGE_SIZE;  // 32 KB
 constexpr uint32_t HALF = WINDOW / 2;         // positions tried before the window moves on
+constexpr uint32_t SUM_SLACK = 256;           // running sums kept past the window (longer than any check)
 
 // Fills up to n bytes of the window from the stream. Returns: bytes read; a failed read sets IO_ERROR.
 uint32_t Fill(CachedFile* h, uint8_t* at, uint32_t n) {
@@ -49,45 +50,94 @@ inline uint32_t HeadSum(const uint8_t* b) {
   return h ^ (h << 8) ^ b[3];
 }
 
-// Running checksums of the window: running[q] is the sum, by the rule h ^ (h << 1) ^ b alone, of the
-// window's bytes before q, from any start value. The rule is linear, so the sum of bytes [a, b) is
-// running[b] ^ Advance(running[a], b - a); the CheckSum of n >= 4 bytes at p is therefore
-// Advance(HeadSum(p) ^ running[p + 4], n - 4) ^ running[p + n], a few operations instead of a loop over
-// its bytes: with many records most positions have a candidate to try.
-struct RunningSums {
-  uint32_t* sums;
-  uint32_t covered = 0;  // sums[0 .. covered] are valid
+// Running checksums of a block of the window: sum(q), for q from the block's start, is the sum by the
+// rule h ^ (h << 1) ^ b alone of the bytes from the block's start to q. The rule is linear, so the sum of
+// bytes [a, b) is sum(b) ^ Advance(sum(a), b - a); the CheckSum of n >= 4 bytes at p is therefore
+// Advance(HeadSum(p) ^ sum(p + 4), n - 4) ^ sum(p + n), a few operations instead of a loop over its
+// bytes: with many records most positions have a candidate to try. Blocks are small, so that the sums,
+// the candidates and their pairs stay in the processor's nearest cache beside the word table.
+constexpr uint32_t BLOCK = 2048;  // positions of a block
+constexpr uint32_t SUM_REACH = 255;  // longest first check: the sums of a block reach this far past it
 
-  void Extend(const uint8_t* window, uint32_t have) {
-    uint32_t h = sums[covered];
-    // (h ^ b) and (h << 1) do not wait for each other: two steps of latency a byte instead of three.
-    for (uint32_t q = covered; q < have; ++q) sums[q + 1] = h = (h ^ window[q]) ^ (h << 1);
-    covered = have;
-  }
-  // The window moved down by `by` bytes: the sums of the bytes kept stay valid.
-  void Move(uint32_t by) {
-    if (covered >= by) {
-      std::memmove(sums, sums + by, (covered - by + 1) * sizeof *sums);
-      covered -= by;
-    } else {
-      sums[0] = 0;
-      covered = 0;
+struct BlockSums {
+  uint32_t* local;     // BLOCK + SUM_REACH + 1 sums, then SUM_SLACK more
+  uint32_t base = 0;   // window position of local[0]
+  uint32_t At(uint32_t q) const { return local[q - base]; }
+
+  // Sums of the bytes [from, to) of the window. The sum is one chain of two steps a byte; the second half
+  // of the bytes is summed as a chain of its own from zero and then given the first half's part, which is
+  // Advance(sum at the middle, distance): eight positions apart that part changes by h ^ (h << 8).
+  void Build(const uint8_t* window, uint32_t from, uint32_t to) {
+    base = from;
+    local[0] = 0;
+    uint32_t n = to - from, half = n / 2 & ~7u;
+    const uint8_t* a = window + from;
+    const uint8_t* b = a + half;
+    uint32_t* ra = local + 1;
+    uint32_t* rb = local + half + 1;
+    uint32_t ha = 0, hb = 0;
+    for (uint32_t i = 0; i < half; ++i) {
+      ra[i] = ha = (ha ^ a[i]) ^ (ha << 1);
+      rb[i] = hb = (hb ^ b[i]) ^ (hb << 1);
     }
+    for (uint32_t i = half; i < n - half; ++i) rb[i] = hb = (hb ^ b[i]) ^ (hb << 1);
+    uint32_t part[8];
+    for (uint32_t j = 0; j < 8; ++j) part[j] = Advance(ha, j + 1);
+    uint32_t i = 0;
+    for (; i + 8 <= n - half; i += 8)
+      for (uint32_t j = 0; j < 8; ++j) {
+        rb[i + j] ^= part[j];
+        part[j] ^= part[j] << 8;
+      }
+    for (uint32_t j = 0; i < n - half; ++i, ++j) rb[i] ^= part[j];
   }
 };
 
-// Positions p < last whose word has records, in order; one table test a position and no branch.
+// Positions from <= p < to whose word has records, in order; one table test a position and no branch.
 // Returns: their count.
-uint32_t Candidates(const WordTable& t, const uint8_t* window, uint32_t last, uint32_t* out) {
+uint32_t Candidates(const WordTable& t, const uint8_t* window, uint32_t from, uint32_t to, uint32_t* out) {
   const uint32_t* bits = t.present.data();
   uint32_t n = 0;
-  for (uint32_t p = 0; p < last; ++p) {
+  for (uint32_t p = from; p < to; ++p) {
     uint32_t word = window[p] | static_cast<uint32_t>(window[p + 1]) << 8;
     out[n] = p;
     n += (bits[word >> 5] >> (word & 31)) & 1;
   }
   return n;
 }
+
+// Candidates with the processor's vector unit when the records have few distinct words: the words at 32
+// positions are compared with each of them at once, so that a base of a few records costs a fraction of a
+// table test a position. Same result as Candidates.
+__attribute__((target("avx2"))) uint32_t CandidatesFew(const WordTable& t, const uint8_t* window, uint32_t from,
+                                                        uint32_t to, uint32_t* out) {
+  __m256i wanted[WordTable::FEW_WORDS];
+  uint32_t count = static_cast<uint32_t>(t.fewWords.size());
+  for (uint32_t i = 0; i < count; ++i) wanted[i] = _mm256_set1_epi16(static_cast<short>(t.fewWords[i]));
+  uint32_t n = 0, p = from;
+  // Bytes p .. p + 32 are read for the words at p .. p + 31; the last word of the range ends at byte `to`,
+  // and the window's end is checked by the caller (to < have).
+  for (; p + 32 <= to; p += 32) {
+    __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + p));
+    __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(window + p + 1));
+    __m256i atEven = _mm256_setzero_si256(), atOdd = _mm256_setzero_si256();
+    for (uint32_t i = 0; i < count; ++i) {
+      atEven = _mm256_or_si256(atEven, _mm256_cmpeq_epi16(even, wanted[i]));
+      atOdd = _mm256_or_si256(atOdd, _mm256_cmpeq_epi16(odd, wanted[i]));
+    }
+    // A matching word sets both bits of its two bytes; the lower one marks its position.
+    uint32_t mask = (static_cast<uint32_t>(_mm256_movemask_epi8(atEven)) & 0x55555555u) |
+                    (static_cast<uint32_t>(_mm256_movemask_epi8(atOdd)) & 0x55555555u) << 1;
+    while (mask) {
+      out[n++] = p + static_cast<uint32_t>(__builtin_ctz(mask));
+      mask &= mask - 1;
+    }
+  }
+  return n + Candidates(t, window, p, to, out + n);
+}
+
+bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+bool gVectorWords = HasAvx2();
 
 // The second check of entry k for a first check that passed at p.
 inline bool SecondPasses(const WordTable::Entry& r, const uint8_t* window, uint32_t have, uint32_t p) {
@@ -96,41 +146,45 @@ inline bool SecondPasses(const WordTable::Entry& r, const uint8_t* window, uint3
   return zorbase::CheckSum(window + second, r.length2) == r.checkSum2;
 }
 
-// The first check of entry k at p from the running sums (the check lies inside the window).
-inline uint32_t FirstSum(const WordTable::First& f, const uint8_t* window, uint32_t p, const uint32_t* sums) {
-  return Advance(HeadSum(window + p) ^ sums[p + 4], f.advance) ^ sums[p + f.length1];
+// The first check of entry k at p from the block's sums (p in the block).
+inline uint32_t FirstSum(const WordTable::First& f, const uint8_t* window, uint32_t p, const BlockSums& s) {
+  return Advance(HeadSum(window + p) ^ s.At(p + 4), f.advance) ^ s.At(p + f.length1);
 }
 
 // The first record of the word's bucket whose checks both pass at window position p. The word table
 // holds each bucket's records under their whole quick word, in bucket order, so the records of
 // bucket (word & 0xFFF) whose quick value is the word are exactly entries [start[word], start[word + 1]).
-// With sums, first checks come from the running sums (covering the whole window), else byte by byte.
+// With sums, first checks come from the block's sums, else byte by byte.
 const FileRecord* MatchAt(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t p,
-                          const RunningSums* sums) {
+                          const BlockSums* sums) {
   uint16_t word;
   std::memcpy(&word, window + p, sizeof word);
   for (uint32_t k = t.start[word], end = t.start[word + 1u]; k < end; ++k) {
     const WordTable::First& f = t.firsts[k];
     if (f.length1 > have - p) continue;
-    uint32_t first = sums && f.length1 >= 4 ? FirstSum(f, window, p, sums->sums) : zorbase::CheckSum(window + p, f.length1);
+    uint32_t first = sums ? FirstSum(f, window, p, *sums) : zorbase::CheckSum(window + p, f.length1);
     if (first == f.checkSum1 && SecondPasses(t.entries[k], window, have, p)) return t.entries[k].record;
   }
   return nullptr;
 }
 
 using Pair = RedundantScratch::Pair;
+using Span = RedundantScratch::Span;
 constexpr uint32_t PAIR_BLOCK = 1024;  // pairs tried at a time; a position adds at most PAIR_FAN
 constexpr uint32_t PAIR_FAN = 4;
 
 // Tries the pairs in order. Returns: the record of the first whose checks both pass, or null. The pairs
-// do not depend on each other, so the processor overlaps their table reads.
+// do not depend on each other, so the processor overlaps their table reads; a check that would reach past
+// the window is summed from whatever the sums hold there and then refused by the same test as its sum
+// (the few bytes its head reads past _Page_C lie inside the work area).
 const FileRecord* TryPairs(const WordTable& t, const uint8_t* window, uint32_t have, const Pair* pairs, uint32_t n,
-                           const uint32_t* sums) {
+                           const BlockSums& sums) {
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t p = pairs[i].position;
     const WordTable::First& f = t.firsts[pairs[i].entry];
-    if (f.length1 > have - p) continue;
-    if (FirstSum(f, window, p, sums) == f.checkSum1 && SecondPasses(t.entries[pairs[i].entry], window, have, p))
+    bool inside = f.length1 <= have - p;
+    if (inside & (FirstSum(f, window, p, sums) == f.checkSum1) &&
+        SecondPasses(t.entries[pairs[i].entry], window, have, p))
       return t.entries[pairs[i].entry].record;
   }
   return nullptr;
@@ -148,37 +202,47 @@ const AdvancePowers kPowers;
 // TryPairs with Advance done by the processor's carry-less multiplication, where it has one.
 __attribute__((target("sse2,pclmul"))) const FileRecord* TryPairsClmul(const WordTable& t, const uint8_t* window,
                                                                       uint32_t have, const Pair* pairs, uint32_t n,
-                                                                      const uint32_t* sums) {
+                                                                      const BlockSums& sums) {
+  const uint32_t* local = sums.local;
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t p = pairs[i].position;
     const WordTable::First& f = t.firsts[pairs[i].entry];
-    if (f.length1 > have - p) continue;
-    __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(HeadSum(window + p) ^ sums[p + 4])),
+    bool inside = f.length1 <= have - p;
+    uint32_t q = p - sums.base;
+    __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(HeadSum(window + p) ^ local[q + 4])),
                                            _mm_cvtsi32_si128(static_cast<int>(kPowers.power[f.advance])), 0);
-    uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(product)) ^ sums[p + f.length1];
-    if (first == f.checkSum1 && SecondPasses(t.entries[pairs[i].entry], window, have, p))
+    uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(product)) ^ local[q + f.length1];
+    if (inside & (first == f.checkSum1) && SecondPasses(t.entries[pairs[i].entry], window, have, p))
       return t.entries[pairs[i].entry].record;
   }
   return nullptr;
 }
 
 using PairSearch = const FileRecord* (*)(const WordTable&, const uint8_t*, uint32_t, const Pair*, uint32_t,
-                                         const uint32_t*);
+                                         const BlockSums&);
 bool HasClmul() { return __builtin_cpu_supports("pclmul"); }
 PairSearch gTryPairs = HasClmul() ? TryPairsClmul : TryPairs;
 
-// The first record found at the candidate positions, with the running sums covering the window: every
-// position's records are laid out as pairs first, so that the check loop has no branch on a record count.
+// The first record found at the candidate positions of a block, with the block's sums: every position's
+// records are laid out as pairs first, so that the check loop has no branch on a record count. The word
+// table is read for all positions before any pair is written: those reads then do not wait for each
+// other, while a pair's place in the block depends on the record counts before it.
 const FileRecord* SearchPairs(const WordTable& t, const uint8_t* window, uint32_t have, const uint32_t* candidates,
-                              uint32_t n, RedundantScratch& scratch, const RunningSums& sums) {
-  Pair* pairs = scratch.pairs.data();
-  uint32_t m = 0;
+                              uint32_t n, RedundantScratch& scratch, const BlockSums& sums) {
+  Span* spans = scratch.spans.data();
+  const uint32_t* start = t.start.data();
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t p = candidates[i];
     uint32_t word = window[p] | static_cast<uint32_t>(window[p + 1]) << 8;
-    uint32_t first = t.start[word], count = t.start[word + 1] - first;
+    uint32_t first = start[word];
+    spans[i] = {first, start[word + 1] - first};
+  }
+  Pair* pairs = scratch.pairs.data();
+  uint32_t m = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t p = candidates[i], first = spans[i].first, count = spans[i].count;
     if (count > PAIR_FAN) {  // a crowded word: the pairs so far, then this position on its own
-      if (const FileRecord* r = gTryPairs(t, window, have, pairs, m, sums.sums)) return r;
+      if (const FileRecord* r = gTryPairs(t, window, have, pairs, m, sums)) return r;
       m = 0;
       if (const FileRecord* r = MatchAt(t, window, have, p, &sums)) return r;
       continue;
@@ -186,26 +250,35 @@ const FileRecord* SearchPairs(const WordTable& t, const uint8_t* window, uint32_
     for (uint32_t j = 0; j < PAIR_FAN; ++j) pairs[m + j] = {p, first + j};  // only `count` of them count
     m += count;
     if (m + PAIR_FAN > PAIR_BLOCK) {
-      if (const FileRecord* r = gTryPairs(t, window, have, pairs, m, sums.sums)) return r;
+      if (const FileRecord* r = gTryPairs(t, window, have, pairs, m, sums)) return r;
       m = 0;
     }
   }
-  return gTryPairs(t, window, have, pairs, m, sums.sums);
+  return gTryPairs(t, window, have, pairs, m, sums);
 }
 
-// The first record found at a position below limit, trying positions in order.
+// The first record found at a position below limit, trying positions in order, a block at a time.
 const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t limit,
-                               RedundantScratch& scratch, RunningSums& sums) {
+                               RedundantScratch& scratch) {
   uint32_t last = std::min(limit, have - 1);  // a position needs its whole word
-  uint32_t n = Candidates(t, window, last, scratch.candidates.data());
-  // The running sums cost about as much as two bytes of a check; take them when the candidates would
-  // sum more bytes than the window has left to cover.
-  if (n != 0 && n * 2u * zorbase::kRedundantMinLength > have - sums.covered) {
-    sums.Extend(window, have);
-    return SearchPairs(t, window, have, scratch.candidates.data(), n, scratch, sums);
+  uint32_t* candidates = scratch.candidates.data();
+  BlockSums sums{scratch.running.data()};
+  for (uint32_t from = 0; from < last; from += BLOCK) {
+    uint32_t to = std::min(last, from + BLOCK);
+    uint32_t reach = std::min(have, to + SUM_REACH);
+    uint32_t n = gVectorWords && !t.fewWords.empty() ? CandidatesFew(t, window, from, to, candidates)
+                                                     : Candidates(t, window, from, to, candidates);
+    if (n == 0) continue;
+    // The sums cost about as much as two bytes of a check; take them when the candidates would sum more
+    // bytes than the sums cover.
+    if (n * 2u * zorbase::kRedundantMinLength > reach - from) {
+      sums.Build(window, from, reach);
+      if (const FileRecord* r = SearchPairs(t, window, have, candidates, n, scratch, sums)) return r;
+      continue;
+    }
+    for (uint32_t i = 0; i < n; ++i)
+      if (const FileRecord* r = MatchAt(t, window, have, candidates[i], nullptr)) return r;
   }
-  for (uint32_t i = 0; i < n; ++i)
-    if (const FileRecord* r = MatchAt(t, window, have, scratch.candidates[i], nullptr)) return r;
   return nullptr;
 }
 
@@ -225,9 +298,10 @@ void Report(ScanObject* o, const FileRecord* r) {
 
 }  // namespace
 
-bool UseCarryLessMultiply(bool on) {
+bool UseProcessorExtensions(bool on) {
   gTryPairs = on && HasClmul() ? TryPairsClmul : TryPairs;
-  return gTryPairs == TryPairsClmul;
+  gVectorWords = on && HasAvx2();
+  return gTryPairs == TryPairsClmul || gVectorWords;
 }
 
 int RedundantScan(Engine& e, ScanObject* o) {
@@ -241,11 +315,11 @@ int RedundantScan(Engine& e, ScanObject* o) {
   const WordTable& table = WordTableOf(e);
   if (table.firsts.empty()) return 0;
   RedundantScratch& scratch = RedundantScratchOf(e);
-  scratch.running.resize(WINDOW + 1);
-  scratch.candidates.resize(WINDOW);
+  // Sums past a block's reach: a first check is summed before its length is tested against the window.
+  scratch.running.resize(BLOCK + SUM_REACH + 1 + SUM_SLACK);
+  scratch.candidates.resize(BLOCK);
+  scratch.spans.resize(BLOCK);
   scratch.pairs.resize(PAIR_BLOCK);
-  RunningSums sums{scratch.running.data()};
-  sums.sums[0] = 0;
   uint8_t* window = wa->Page_C;
   uint32_t have = Fill(h, window, WINDOW);
   for (;;) {
@@ -253,14 +327,13 @@ int RedundantScan(Engine& e, ScanObject* o) {
     // partial window tries every position it holds.
     uint32_t limit = have == WINDOW ? HALF : have;
     if (have >= 2) {
-      if (const FileRecord* r = SearchWindow(table, window, have, limit, scratch, sums)) {
+      if (const FileRecord* r = SearchWindow(table, window, have, limit, scratch)) {
         Report(o, r);
         return 1;
       }
     }
     if (have < WINDOW) return 0;
     std::memmove(window, window + HALF, HALF);
-    sums.Move(HALF);
     have = HALF + Fill(h, window + HALF, HALF);
     SvcRotate(&e, 1);
     if (TheMatch->stopFlag) return 0;

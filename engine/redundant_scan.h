@@ -10,7 +10,7 @@ struct ScanObject;
 // DELETE). Returns: 1 when a record was found, else 0 (also when stopped or without buckets).
 int RedundantScan(Engine& engine, ScanObject* object);
 
-// Chooses how the scan sums first checks when most positions have candidates: with the processor's
-// carry-less multiplication (the default where it has one) or with shifts. Both give the same sums; tests
-// run both. Returns: whether the multiplication is used.
-bool UseCarryLessMultiply(bool on);
+// Chooses whether the scan uses the processor's extensions where it has them (the default): carry-less
+// multiplication for the first checks of bases with many records, vector compares for the words of bases
+// with few. Both ways give the same results; tests run both. Returns: whether any extension is used.
+bool UseProcessorExtensions(bool on);

@@ -50,8 +50,8 @@ class RedundantScanTest : public EngineScanTest {
   // A record whose checks take their sums from the file at `at` (first check of length1 there, second
   // delta bytes away); `spoil` breaks the second sum, so only the first check passes. Sub-type mask 0
   // keeps it out of the entry search, which the redundant scan does not test.
-  void Plant(const std::string& file, const std::string& name, size_t at, uint8_t length1, int delta,
-             uint8_t length2, bool spoil) {
+  FileRecord& Plant(const std::string& file, const std::string& name, size_t at, uint8_t length1, int delta,
+                    uint8_t length2, bool spoil) {
     const uint8_t* b = reinterpret_cast<const uint8_t*>(file.data());
     FileRecord& r = base->File(name, 0, "", 0, "", 0);
     uint16_t offset1 = 0x800;
@@ -62,18 +62,43 @@ class RedundantScanTest : public EngineScanTest {
     r.length2 = length2;
     r.offset2 = static_cast<uint16_t>(offset1 + delta);
     r.checkSum2 = Sum(b + at + delta, length2) ^ (spoil ? 1u : 0u);
+    return r;
   }
 
   EventLog log;
   TestFolder dir;
 };
 
+// Where a planted check starts: anywhere, or so that it crosses one of the edges the scan works in
+// (its 2 KB blocks, the window's half and end, the file's end), or just inside them.
+size_t PlantAt(std::mt19937& rng, size_t lo, size_t hi, size_t size, uint8_t length1) {
+  size_t at = lo + rng() % (hi - lo);
+  switch (rng() % 5) {
+    case 0: {  // across or against a block edge
+      size_t edge = (at / 2048 + 1) * 2048;
+      at = edge - std::min<size_t>(edge, 1 + rng() % (length1 + 2u));
+      break;
+    }
+    case 1: {  // across or against a move of the window (every 16 KB), or its 32 KB end
+      size_t edge = (at / kHalf + 1 + rng() % 2) * kHalf;
+      at = edge - std::min<size_t>(edge, rng() % (length1 + 3u));
+      break;
+    }
+    case 2:  // at the file's end
+      at = size - std::min<size_t>(size, length1 + rng() % 3);
+      break;
+    default:
+      break;
+  }
+  return std::min(std::max(at, lo), hi - 1);
+}
+
 TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
   std::mt19937 rng(2026);
   int found = 0;
-  for (int round = 0; round < 40; ++round) {
-    // Both ways of summing the checks: shifts, and the carry-less multiplication where there is one.
-    UseCarryLessMultiply(round % 2 == 0);
+  for (int round = 0; round < 60; ++round) {
+    // Both ways of searching: plain code, and the processor's extensions where it has them.
+    UseProcessorExtensions(round % 2 == 0);
     SCOPED_TRACE("round " + std::to_string(round));
     EngineRelease();
     ASSERT_EQ(EngineCreate(), 1);
@@ -86,19 +111,29 @@ TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
     size_t size = 600 + rng() % 90000;
     std::string file(size, '\0');
     for (char& c : file) c = static_cast<char>(rng() % letters);
-    // Many records in some rounds, so most positions have candidates; a few in others.
-    int records = round % 3 == 0 ? 400 : 1 + static_cast<int>(rng() % 30);
+    // Many records in some rounds, so most positions have candidates; a few (few distinct words) in others.
+    int records = round % 3 == 0 ? 400 : round % 3 == 1 ? 1 + static_cast<int>(rng() % 12) : 1 + static_cast<int>(rng() % 30);
+    uint32_t lastSum = 0;
+    FileRecord* last = nullptr;
     for (int i = 0; i < records; ++i) {
-      uint8_t length1 = static_cast<uint8_t>(8 + rng() % 60);
+      // Long first checks now and then: up to the longest a record holds.
+      uint8_t length1 = static_cast<uint8_t>(rng() % 8 == 0 ? 200 + rng() % 56 : 8 + rng() % 60);
       uint8_t length2 = static_cast<uint8_t>(1 + rng() % 40);
       int delta = static_cast<int>(rng() % 400) - 200;
       size_t lo = static_cast<size_t>(std::max(0, -delta));
       size_t hi = size - static_cast<size_t>(std::max<int>(length1, delta + length2));
-      if (hi <= lo + 2) continue;
-      size_t at = lo + rng() % (hi - lo);
+      if (size < static_cast<size_t>(std::max<int>(length1, delta + length2)) || hi <= lo + 2) continue;
+      size_t at = PlantAt(rng, lo, hi, size, length1);
+      std::string name = "R" + std::to_string(i);
       // Often a second record with the same checks, so the bucket order decides between them.
-      Plant(file, "R" + std::to_string(i), at, length1, delta, length2, rng() % 4 == 0);
-      if (rng() % 5 == 0) Plant(file, "R" + std::to_string(i) + "b", at, length1, delta, length2, false);
+      last = &Plant(file, name, at, length1, delta, length2, rng() % 4 == 0);
+      if (rng() % 5 == 0) last = &Plant(file, name + "b", at, length1, delta, length2, false);
+      // A record with the first checksum of the one before but its own word and length.
+      if (rng() % 6 == 0) {
+        last = &Plant(file, name + "s", at, static_cast<uint8_t>(8 + rng() % 30), delta, length2, false);
+        last->checkSum1 = lastSum;
+      }
+      lastSum = last->checkSum1;
     }
     base->Commit(true);
     std::string expected = PlainBucketWalk(file);
@@ -108,9 +143,19 @@ TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
     EXPECT_EQ(o.Virus_Name ? std::string(o.Virus_Name) : "", expected);
     EXPECT_EQ((o.RFlags & RF_INFECTED) != 0, !expected.empty());
     EXPECT_EQ(log.Count(EV_INFECTED), expected.empty() ? 0 : 1);
+    // The same engine again after the buckets grew: the scan must search the new records too.
+    if (round % 5 == 4) {
+      size_t at = PlantAt(rng, 0, size - 40, size, 16);
+      Plant(file, "Late", at, 16, 8, 16, false);
+      for (int b = 0; b < REDUNDANT_BUCKETS; ++b) TheEngine->buckets[b].clear();  // as a new load does
+      base->Commit(true);
+      std::string again = PlainBucketWalk(file);
+      ScanObject o2 = Scan(dir.Write("r.bin", file), FILE_SELECT_ALL | MODE_ACTION_REPORT | MODE_REDUNDANT);
+      EXPECT_EQ(o2.Virus_Name ? std::string(o2.Virus_Name) : "", again);
+    }
   }
-  UseCarryLessMultiply(true);
-  EXPECT_GT(found, 20);  // the comparison saw finds, not only clean files
+  UseProcessorExtensions(true);
+  EXPECT_GT(found, 30);  // the comparison saw finds, not only clean files
 }
 
 // A find anywhere in the file cannot be disinfected: the front end's answer becomes CURE_FAILED or DELETE.
