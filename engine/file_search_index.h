@@ -75,6 +75,7 @@ struct RedundantScratch {
   };
   std::vector<uint32_t> candidates;  // positions of a window whose word has records
   std::vector<Span> spans;           // the word-table entries of each candidate
+  std::vector<uint32_t> heads;       // the part of a first check before its length counts, per position
   std::vector<Pair> pairs;           // (position, record) pairs to try, a block at a time
 };
 

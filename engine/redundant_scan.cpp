@@ -50,6 +50,27 @@ inline uint32_t HeadSum(const uint8_t* b) {
   return h ^ (h << 8) ^ b[3];
 }
 
+// heads[i] = HeadSum(bytes + i) ^ sums[i] for i < n, plainly or eight at a time with the vector unit.
+void Heads(const uint8_t* bytes, const uint32_t* sums, uint32_t* heads, uint32_t n) {
+  for (uint32_t i = 0; i < n; ++i) heads[i] = HeadSum(bytes + i) ^ sums[i];
+}
+__attribute__((target("avx2"))) void HeadsVector(const uint8_t* bytes, const uint32_t* sums, uint32_t* heads,
+                                                 uint32_t n) {
+  uint32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const uint8_t* b = bytes + i;
+    __m256i h = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b)));
+    for (int k = 1; k < 4; ++k)
+      h = _mm256_xor_si256(_mm256_xor_si256(h, _mm256_slli_epi32(h, 8)),
+                           _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + k))));
+    h = _mm256_xor_si256(h, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(sums + i)));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(heads + i), h);
+  }
+  Heads(bytes + i, sums + i, heads + i, n - i);
+}
+using HeadsFunction = void (*)(const uint8_t*, const uint32_t*, uint32_t*, uint32_t);
+HeadsFunction gHeads = __builtin_cpu_supports("avx2") ? HeadsVector : Heads;
+
 // Running checksums of a block of the window: sum(q), for q from the block's start, is the sum by the
 // rule h ^ (h << 1) ^ b alone of the bytes from the block's start to q. The rule is linear, so the sum of
 // bytes [a, b) is sum(b) ^ Advance(sum(a), b - a); the CheckSum of n >= 4 bytes at p is therefore
@@ -61,8 +82,10 @@ constexpr uint32_t SUM_REACH = 255;  // longest first check: the sums of a block
 
 struct BlockSums {
   uint32_t* local;     // BLOCK + SUM_REACH + 1 sums, then SUM_SLACK more
+  uint32_t* heads;     // BLOCK values: HeadSum(p) ^ sum(p + 4), the part of a first check before its length counts
   uint32_t base = 0;   // window position of local[0]
   uint32_t At(uint32_t q) const { return local[q - base]; }
+  uint32_t Head(uint32_t p) const { return heads[p - base]; }
 
   // Sums of the bytes [from, to) of the window. The sum is one chain of two steps a byte; the second half
   // of the bytes is summed as a chain of its own from zero and then given the first half's part, which is
@@ -91,6 +114,8 @@ struct BlockSums {
       }
     for (uint32_t j = 0; i < n - half; ++i, ++j) rb[i] ^= part[j];
   }
+  // The heads of positions [from, to) (after Build from `from`).
+  void BuildHeads(const uint8_t* window, uint32_t from, uint32_t to) { gHeads(window + from, local + 4, heads, to - from); }
 };
 
 // Positions from <= p < to whose word has records, in order; one table test a position and no branch.
@@ -148,7 +173,8 @@ inline bool SecondPasses(const WordTable::Entry& r, const uint8_t* window, uint3
 
 // The first check of entry k at p from the block's sums (p in the block).
 inline uint32_t FirstSum(const WordTable::First& f, const uint8_t* window, uint32_t p, const BlockSums& s) {
-  return Advance(HeadSum(window + p) ^ s.At(p + 4), f.advance) ^ s.At(p + f.length1);
+  (void)window;
+  return Advance(s.Head(p), f.advance) ^ s.At(p + f.length1);
 }
 
 // The first record of the word's bucket whose checks both pass at window position p. The word table
@@ -209,7 +235,7 @@ __attribute__((target("sse2,pclmul"))) const FileRecord* TryPairsClmul(const Wor
     const WordTable::First& f = t.firsts[pairs[i].entry];
     bool inside = f.length1 <= have - p;
     uint32_t q = p - sums.base;
-    __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(HeadSum(window + p) ^ local[q + 4])),
+    __m128i product = _mm_clmulepi64_si128(_mm_cvtsi32_si128(static_cast<int>(sums.heads[q])),
                                            _mm_cvtsi32_si128(static_cast<int>(kPowers.power[f.advance])), 0);
     uint32_t first = static_cast<uint32_t>(_mm_cvtsi128_si32(product)) ^ local[q + f.length1];
     if (inside & (first == f.checkSum1) && SecondPasses(t.entries[pairs[i].entry], window, have, p))
@@ -262,7 +288,7 @@ const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32
                                RedundantScratch& scratch) {
   uint32_t last = std::min(limit, have - 1);  // a position needs its whole word
   uint32_t* candidates = scratch.candidates.data();
-  BlockSums sums{scratch.running.data()};
+  BlockSums sums{scratch.running.data(), scratch.heads.data()};
   for (uint32_t from = 0; from < last; from += BLOCK) {
     uint32_t to = std::min(last, from + BLOCK);
     uint32_t reach = std::min(have, to + SUM_REACH);
@@ -273,6 +299,7 @@ const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32
     // bytes than the sums cover.
     if (n * 2u * zorbase::kRedundantMinLength > reach - from) {
       sums.Build(window, from, reach);
+      sums.BuildHeads(window, from, to);
       if (const FileRecord* r = SearchPairs(t, window, have, candidates, n, scratch, sums)) return r;
       continue;
     }
@@ -301,6 +328,7 @@ void Report(ScanObject* o, const FileRecord* r) {
 bool UseProcessorExtensions(bool on) {
   gTryPairs = on && HasClmul() ? TryPairsClmul : TryPairs;
   gVectorWords = on && HasAvx2();
+  gHeads = gVectorWords ? HeadsVector : Heads;
   return gTryPairs == TryPairsClmul || gVectorWords;
 }
 
@@ -319,6 +347,7 @@ int RedundantScan(Engine& e, ScanObject* o) {
   scratch.running.resize(BLOCK + SUM_REACH + 1 + SUM_SLACK);
   scratch.candidates.resize(BLOCK);
   scratch.spans.resize(BLOCK);
+  scratch.heads.resize(BLOCK);
   scratch.pairs.resize(PAIR_BLOCK);
   uint8_t* window = wa->Page_C;
   uint32_t have = Fill(h, window, WINDOW);
