@@ -130,7 +130,7 @@ TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
       if (rng() % 5 == 0) last = &Plant(file, name + "b", at, length1, delta, length2, false);
       // A record with the first checksum of the one before but its own word and length.
       if (rng() % 6 == 0) {
-        last = &Plant(file, name + "s", at, static_cast<uint8_t>(8 + rng() % 30), delta, length2, false);
+        last = &Plant(file, name + "s", at, static_cast<uint8_t>(8 + rng() % (length1 - 7u)), delta, length2, false);
         last->checkSum1 = lastSum;
       }
       lastSum = last->checkSum1;
