@@ -55,6 +55,12 @@ struct WordTable {
   std::vector<First> firsts;
   std::vector<Entry> entries;
   std::vector<uint32_t> present;  // bit w (of 65,536) set when word w has records: one cached test a position
+  // Filter entry of word w for the vector search of bases with many records: bytes 0..3 name up to four
+  // of its records by the length of their first check (0x80 | (length - 8)), bytes 4..7 hold the low
+  // bytes of their first checksums; unused bytes 0 (no 0x80). A word with more records or a longer
+  // check has the entry LOW_ALWAYS (no byte with 0x80): its positions are always tried in full.
+  static constexpr uint64_t LOW_ALWAYS = 0x7F7F7F7F;
+  std::vector<uint64_t> lowFilter;
   // The distinct words that have records, when they are at most FEW_WORDS (else empty): a small base is
   // searched by comparing words instead of testing the bit set.
   static constexpr uint32_t FEW_WORDS = 16;
@@ -76,6 +82,8 @@ struct RedundantScratch {
   std::vector<uint32_t> candidates;  // positions of a window whose word has records
   std::vector<Span> spans;           // the word-table entries of each candidate
   std::vector<uint32_t> heads;       // the part of a first check before its length counts, per position
+  std::vector<uint8_t> low;          // the low bytes of a block's running sums
+  std::vector<uint8_t> lowHeads;     // and of its heads
   std::vector<Pair> pairs;           // (position, record) pairs to try, a block at a time
 };
 

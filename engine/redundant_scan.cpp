@@ -283,6 +283,103 @@ const FileRecord* SearchPairs(const WordTable& t, const uint8_t* window, uint32_
   return gTryPairs(t, window, have, pairs, m, sums);
 }
 
+// The low byte of a first checksum, for any length L, is the low byte of Advance(head, L - 4) ^ sum(p + L):
+// the low eight bits of the sums follow the same rule on their own, and there (1 + x)^8 is 1, so Advance
+// repeats every eight steps. Rows of eight bytes, broadcast over a vector, give Advance for every lane:
+// kLowHead[h] byte j is Advance(h, (4 + j) mod 8) (the head part of a check of length 8 + j, 16 + j, ...),
+// kLowCarry[c] byte j is Advance(c, (j + 1) mod 8) (what a sum c becomes j + 1 bytes on, bytes aside).
+struct LowRows {
+  uint64_t head[256];
+  uint64_t carry[256];
+  LowRows() {
+    for (uint32_t h = 0; h < 256; ++h) {
+      head[h] = carry[h] = 0;
+      for (uint32_t j = 0; j < 8; ++j) {
+        head[h] |= static_cast<uint64_t>(Advance(h, (4 + j) % 8) & 0xFF) << (8 * j);
+        carry[h] |= static_cast<uint64_t>(Advance(h, (j + 1) % 8) & 0xFF) << (8 * j);
+      }
+    }
+  }
+};
+const LowRows kLowRows;
+
+// The low bytes of a block's running sums and heads, 64 bytes at a time: low[i] for the bytes [from,
+// from + i), heads[i] = the low byte of HeadSum ^ sum(i + 4) at from + i. A lane's sum is the sum of its
+// byte and the bytes before it in the vector, each advanced by its distance (a scan in six steps of
+// 1, 2, 4, 8, 16 and 32 lanes; from eight on Advance is the identity), plus the carry of the vector before.
+// The bytes read past the range (at most 63, inside the work area) give sums nobody takes as true.
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BuildLowSums(const uint8_t* bytes, uint32_t n,
+                                                                          uint8_t* low, uint8_t* heads,
+                                                                          uint32_t headCount) {
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i lanes = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
+                                        44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
+                                        25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
+                                        4, 3, 2, 1, 0);
+  const __m512i up1 = _mm512_sub_epi8(lanes, _mm512_set1_epi8(1));
+  const __m512i up2 = _mm512_sub_epi8(lanes, _mm512_set1_epi8(2));
+  const __m512i up4 = _mm512_sub_epi8(lanes, _mm512_set1_epi8(4));
+  const __m512i keep2 = _mm512_set1_epi8(static_cast<char>(0xFC)), keep4 = _mm512_set1_epi8(static_cast<char>(0xF0));
+  low[0] = 0;
+  uint32_t carry = 0;
+  for (uint32_t i = 0; i < n; i += 64) {
+    __m512i v = _mm512_loadu_si512(bytes + i);
+    __m512i t = _mm512_maskz_permutexvar_epi8(~1ULL, up1, v);  // lane k: byte k - 1
+    v = _mm512_xor_si512(v, _mm512_xor_si512(t, _mm512_add_epi8(t, t)));
+    t = _mm512_maskz_permutexvar_epi8(~3ULL, up2, v);
+    v = _mm512_xor_si512(v, _mm512_xor_si512(t, _mm512_and_si512(_mm512_slli_epi16(t, 2), keep2)));
+    t = _mm512_maskz_permutexvar_epi8(~15ULL, up4, v);
+    v = _mm512_xor_si512(v, _mm512_xor_si512(t, _mm512_and_si512(_mm512_slli_epi16(t, 4), keep4)));
+    v = _mm512_xor_si512(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 7));
+    v = _mm512_xor_si512(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 6));
+    v = _mm512_xor_si512(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 4));
+    v = _mm512_xor_si512(v, _mm512_set1_epi64(static_cast<long long>(kLowRows.carry[carry])));
+    _mm512_storeu_si512(low + i + 1, v);
+    carry = static_cast<uint32_t>(_mm_extract_epi8(_mm512_maskz_extracti32x4_epi32(0xF, v, 3), 15));
+  }
+  for (uint32_t i = 0; i < headCount; i += 64) {
+    const uint8_t* b = bytes + i;
+    __m512i h = _mm512_xor_si512(_mm512_xor_si512(_mm512_loadu_si512(b), _mm512_loadu_si512(b + 1)),
+                                 _mm512_xor_si512(_mm512_loadu_si512(b + 2), _mm512_loadu_si512(b + 3)));
+    _mm512_storeu_si512(heads + i, _mm512_xor_si512(h, _mm512_loadu_si512(low + i + 4)));
+  }
+}
+
+// The candidates of a dense block whose word has a record with the low byte of its first checksum right,
+// in order, with the vector unit: the low bytes of the first checks of lengths 8 .. 135 at a position are
+// 128 bytes of sums and the repeated head part, and the word's filter entry (WordTable::lowFilter) picks
+// the bytes of its records' lengths out of them. A position left out has no record whose first check
+// passes there. Returns: their count (written to out, which may be `candidates`).
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) uint32_t LowByteHits(const WordTable& t, const uint8_t* window,
+                                                                             const uint32_t* candidates, uint32_t n,
+                                                                             uint32_t base, const uint8_t* low,
+                                                                             const uint8_t* heads, uint32_t* out) {
+  const uint64_t* filter = t.lowFilter.data();
+  uint32_t found = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    uint32_t p = candidates[i], q = p - base;
+    uint32_t word = window[p] | static_cast<uint32_t>(window[p + 1]) << 8;
+    __m512i entry = _mm512_zextsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(filter + word)));
+    __m512i head = _mm512_set1_epi64(static_cast<long long>(kLowRows.head[heads[q]]));
+    __m512i lows = _mm512_xor_si512(_mm512_loadu_si512(low + q + 8), head);
+    __m512i more = _mm512_xor_si512(_mm512_loadu_si512(low + q + 72), head);
+    __m512i picked = _mm512_maskz_permutex2var_epi8(~0ULL, lows, entry, more);
+    __mmask64 same = _mm512_mask_cmpeq_epi8_mask(_mm512_movepi8_mask(entry), picked,
+                                                 _mm512_maskz_srli_epi64(0xFF, entry, 32));
+    uint32_t hit = (static_cast<uint32_t>(same) & 0xF) |
+                   (static_cast<uint32_t>(filter[word]) == WordTable::LOW_ALWAYS ? 1u : 0u);
+    out[found] = p;
+    found += hit != 0;
+  }
+  return found;
+}
+
+bool HasLowByteFilter() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi");
+}
+bool gLowBytes = HasLowByteFilter();
+
 // The first record found at a position below limit, trying positions in order, a block at a time.
 const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t limit,
                                RedundantScratch& scratch) {
@@ -298,6 +395,13 @@ const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32
     // The sums cost about as much as two bytes of a check; take them when the candidates would sum more
     // bytes than the sums cover.
     if (n * 2u * zorbase::kRedundantMinLength > reach - from) {
+      if (gLowBytes) {  // few positions pass the filter: their checks are summed byte by byte
+        BuildLowSums(window + from, reach - from, scratch.low.data(), scratch.lowHeads.data(), to - from);
+        n = LowByteHits(t, window, candidates, n, from, scratch.low.data(), scratch.lowHeads.data(), candidates);
+        for (uint32_t i = 0; i < n; ++i)
+          if (const FileRecord* r = MatchAt(t, window, have, candidates[i], nullptr)) return r;
+        continue;
+      }
       sums.Build(window, from, reach);
       sums.BuildHeads(window, from, to);
       if (const FileRecord* r = SearchPairs(t, window, have, candidates, n, scratch, sums)) return r;
@@ -329,6 +433,7 @@ bool UseProcessorExtensions(bool on) {
   gTryPairs = on && HasClmul() ? TryPairsClmul : TryPairs;
   gVectorWords = on && HasAvx2();
   gHeads = gVectorWords ? HeadsVector : Heads;
+  gLowBytes = on && HasLowByteFilter();
   return gTryPairs == TryPairsClmul || gVectorWords;
 }
 
@@ -348,6 +453,9 @@ int RedundantScan(Engine& e, ScanObject* o) {
   scratch.candidates.resize(BLOCK);
   scratch.spans.resize(BLOCK);
   scratch.heads.resize(BLOCK);
+  // Low sums up to a block's reach, rounded up to whole vectors, and the filter's reads past that.
+  scratch.low.resize(BLOCK + SUM_REACH + 64 + 1 + 136);
+  scratch.lowHeads.resize(BLOCK + 64);
   scratch.pairs.resize(PAIR_BLOCK);
   uint8_t* window = wa->Page_C;
   uint32_t have = Fill(h, window, WINDOW);

@@ -112,12 +112,14 @@ TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
     std::string file(size, '\0');
     for (char& c : file) c = static_cast<char>(rng() % letters);
     // Many records in some rounds, so most positions have candidates; a few (few distinct words) in others.
-    int records = round % 3 == 0 ? 400 : round % 3 == 1 ? 1 + static_cast<int>(rng() % 12) : 1 + static_cast<int>(rng() % 30);
+    // With all 256 letters only a large base makes most positions candidates.
+    int many = letters == 256 ? 12000 : 400;
+    int records = round % 3 == 0 ? many : round % 3 == 1 ? 1 + static_cast<int>(rng() % 12) : 1 + static_cast<int>(rng() % 30);
     uint32_t lastSum = 0;
     FileRecord* last = nullptr;
     for (int i = 0; i < records; ++i) {
       // Long first checks now and then: up to the longest a record holds.
-      uint8_t length1 = static_cast<uint8_t>(rng() % 8 == 0 ? 200 + rng() % 56 : 8 + rng() % 60);
+      uint8_t length1 = static_cast<uint8_t>(rng() % 4 == 0 ? 8 + rng() % 248 : 8 + rng() % 60);
       uint8_t length2 = static_cast<uint8_t>(1 + rng() % 40);
       int delta = static_cast<int>(rng() % 400) - 200;
       size_t lo = static_cast<size_t>(std::max(0, -delta));
