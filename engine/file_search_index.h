@@ -84,6 +84,7 @@ struct RedundantScratch {
   std::vector<uint32_t> heads;       // the part of a first check before its length counts, per position
   std::vector<uint8_t> low;          // the low bytes of a block's running sums
   std::vector<uint8_t> lowHeads;     // and of its heads
+  std::vector<uint8_t> flags;        // candidates that passed the low-byte filter
   std::vector<Pair> pairs;           // (position, record) pairs to try, a block at a time
 };
 

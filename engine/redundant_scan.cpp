@@ -316,6 +316,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BuildLowSums(const u
                                         44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
                                         25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
                                         4, 3, 2, 1, 0);
+  const __m512i last = _mm512_set1_epi8(63);
   const __m512i up1 = _mm512_sub_epi8(lanes, _mm512_set1_epi8(1));
   const __m512i up2 = _mm512_sub_epi8(lanes, _mm512_set1_epi8(2));
   const __m512i up4 = _mm512_sub_epi8(lanes, _mm512_set1_epi8(4));
@@ -335,7 +336,7 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BuildLowSums(const u
     v = _mm512_xor_si512(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 4));
     v = _mm512_xor_si512(v, _mm512_set1_epi64(static_cast<long long>(kLowRows.carry[carry])));
     _mm512_storeu_si512(low + i + 1, v);
-    carry = static_cast<uint32_t>(_mm_extract_epi8(_mm512_maskz_extracti32x4_epi32(0xF, v, 3), 15));
+    carry = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_maskz_extracti32x4_epi32(0xF, _mm512_maskz_permutexvar_epi8(1, last, v), 0))) & 0xFF;
   }
   for (uint32_t i = 0; i < headCount; i += 64) {
     const uint8_t* b = bytes + i;
@@ -345,38 +346,39 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BuildLowSums(const u
   }
 }
 
-// The candidates of a dense block whose word has a record with the low byte of its first checksum right,
-// in order, with the vector unit: the low bytes of the first checks of lengths 8 .. 135 at a position are
+// Marks the candidates of a dense block whose word has a record with the low byte of its first checksum
+// right, with the vector unit: the low bytes of the first checks of lengths 8 .. 135 at a position are
 // 128 bytes of sums and the repeated head part, and the word's filter entry (WordTable::lowFilter) picks
-// the bytes of its records' lengths out of them. A position left out has no record whose first check
-// passes there. Returns: their count (written to out, which may be `candidates`).
-__attribute__((target("avx512f,avx512bw,avx512vbmi"))) uint32_t LowByteHits(const WordTable& t, const uint8_t* window,
-                                                                             const uint32_t* candidates, uint32_t n,
-                                                                             uint32_t base, const uint8_t* low,
-                                                                             const uint8_t* heads, uint32_t* out) {
+// the bytes of its records' lengths out of them. flags[i] is nonzero when candidate i passes; a position
+// that does not has no record whose first check passes there. No candidate waits for the one before.
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void LowByteHits(const WordTable& t, const uint8_t* window,
+                                                                         const uint32_t* candidates, uint32_t n,
+                                                                         uint32_t base, const uint8_t* low,
+                                                                         const uint8_t* heads, uint8_t* flags) {
   const uint64_t* filter = t.lowFilter.data();
-  uint32_t found = 0;
+  const uint64_t* rows = kLowRows.head;
+  const __m128i always = _mm_set1_epi32(static_cast<int>(WordTable::LOW_ALWAYS));
   for (uint32_t i = 0; i < n; ++i) {
     uint32_t p = candidates[i], q = p - base;
-    uint32_t word = window[p] | static_cast<uint32_t>(window[p + 1]) << 8;
-    __m512i entry = _mm512_zextsi128_si512(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(filter + word)));
-    __m512i head = _mm512_set1_epi64(static_cast<long long>(kLowRows.head[heads[q]]));
+    uint16_t word;
+    std::memcpy(&word, window + p, sizeof word);
+    // The entry's eight bytes and the masks of the compare fit in the lowest lanes: 16-bit masks only,
+    // which 32-bit code moves without a round trip through memory.
+    __m128i entry = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(filter + word));
+    __m512i head = _mm512_set1_epi64(static_cast<long long>(rows[heads[q]]));
     __m512i lows = _mm512_xor_si512(_mm512_loadu_si512(low + q + 8), head);
     __m512i more = _mm512_xor_si512(_mm512_loadu_si512(low + q + 72), head);
-    __m512i picked = _mm512_maskz_permutex2var_epi8(~0ULL, lows, entry, more);
-    __mmask64 same = _mm512_mask_cmpeq_epi8_mask(_mm512_movepi8_mask(entry), picked,
-                                                 _mm512_maskz_srli_epi64(0xFF, entry, 32));
-    uint32_t hit = (static_cast<uint32_t>(same) & 0xF) |
-                   (static_cast<uint32_t>(filter[word]) == WordTable::LOW_ALWAYS ? 1u : 0u);
-    out[found] = p;
-    found += hit != 0;
+    __m128i picked =
+        _mm512_maskz_extracti32x4_epi32(0xF, _mm512_maskz_permutex2var_epi8(~0ULL, lows, _mm512_zextsi128_si512(entry), more), 0);
+    __mmask16 same = _mm_mask_cmpeq_epi8_mask(_mm_movepi8_mask(entry) & 0xF, picked, _mm_srli_epi64(entry, 32));
+    __mmask8 all = _mm_mask_cmpeq_epi32_mask(1, entry, always);
+    flags[i] = static_cast<uint8_t>(static_cast<uint32_t>(same) | static_cast<uint32_t>(all));
   }
-  return found;
 }
 
 bool HasLowByteFilter() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi");
+         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
 }
 bool gLowBytes = HasLowByteFilter();
 
@@ -397,9 +399,18 @@ const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32
     if (n * 2u * zorbase::kRedundantMinLength > reach - from) {
       if (gLowBytes) {  // few positions pass the filter: their checks are summed byte by byte
         BuildLowSums(window + from, reach - from, scratch.low.data(), scratch.lowHeads.data(), to - from);
-        n = LowByteHits(t, window, candidates, n, from, scratch.low.data(), scratch.lowHeads.data(), candidates);
-        for (uint32_t i = 0; i < n; ++i)
-          if (const FileRecord* r = MatchAt(t, window, have, candidates[i], nullptr)) return r;
+        uint8_t* flags = scratch.flags.data();
+        LowByteHits(t, window, candidates, n, from, scratch.low.data(), scratch.lowHeads.data(), flags);
+        for (uint32_t i = 0; i < n; i += 8) {  // the few that passed, eight flags at a time
+          uint64_t eight;
+          std::memcpy(&eight, flags + i, sizeof eight);
+          if (i + 8 > n) eight &= ~0ULL >> (64 - 8 * (n - i));
+          while (eight) {
+            uint32_t k = static_cast<uint32_t>(__builtin_ctzll(eight)) / 8;
+            eight &= ~(0xFFULL << (8 * k));
+            if (const FileRecord* r = MatchAt(t, window, have, candidates[i + k], nullptr)) return r;
+          }
+        }
         continue;
       }
       sums.Build(window, from, reach);
@@ -456,6 +467,7 @@ int RedundantScan(Engine& e, ScanObject* o) {
   // Low sums up to a block's reach, rounded up to whole vectors, and the filter's reads past that.
   scratch.low.resize(BLOCK + SUM_REACH + 64 + 1 + 136);
   scratch.lowHeads.resize(BLOCK + 64);
+  scratch.flags.resize(BLOCK + 8);
   scratch.pairs.resize(PAIR_BLOCK);
   uint8_t* window = wa->Page_C;
   uint32_t have = Fill(h, window, WINDOW);
