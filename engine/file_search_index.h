@@ -82,9 +82,7 @@ struct RedundantScratch {
   std::vector<uint32_t> candidates;  // positions of a window whose word has records
   std::vector<Span> spans;           // the word-table entries of each candidate
   std::vector<uint32_t> heads;       // the part of a first check before its length counts, per position
-  std::vector<uint8_t> low;          // the low bytes of a block's running sums
-  std::vector<uint8_t> lowHeads;     // and of its heads
-  std::vector<uint8_t> flags;        // candidates that passed the low-byte filter
+  std::vector<uint8_t> low;          // the low bytes of a block's running sums and heads
   std::vector<Pair> pairs;           // (position, record) pairs to try, a block at a time
 };
 

@@ -124,7 +124,8 @@ uint32_t Candidates(const WordTable& t, const uint8_t* window, uint32_t from, ui
   const uint32_t* bits = t.present.data();
   uint32_t n = 0;
   for (uint32_t p = from; p < to; ++p) {
-    uint32_t word = window[p] | static_cast<uint32_t>(window[p + 1]) << 8;
+    uint16_t word;
+    std::memcpy(&word, window + p, sizeof word);
     out[n] = p;
     n += (bits[word >> 5] >> (word & 31)) & 1;
   }
@@ -349,30 +350,31 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BuildLowSums(const u
 // Marks the candidates of a dense block whose word has a record with the low byte of its first checksum
 // right, with the vector unit: the low bytes of the first checks of lengths 8 .. 135 at a position are
 // 128 bytes of sums and the repeated head part, and the word's filter entry (WordTable::lowFilter) picks
-// the bytes of its records' lengths out of them. flags[i] is nonzero when candidate i passes; a position
-// that does not has no record whose first check passes there. No candidate waits for the one before.
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void LowByteHits(const WordTable& t, const uint8_t* window,
-                                                                         const uint32_t* candidates, uint32_t n,
-                                                                         uint32_t base, const uint8_t* low,
-                                                                         const uint8_t* heads, uint8_t* flags) {
-  const uint64_t* filter = t.lowFilter.data();
-  const uint64_t* rows = kLowRows.head;
+// the bytes of its records' lengths out of them. A candidate that passes gets LOW_PASSED; one that does
+// not has no record whose first check passes there. Candidates are block positions (bytes = the block's
+// first byte); no candidate waits for the one before.
+constexpr uint32_t LOW_PASSED = 0x80000000u;
+constexpr uint32_t LOW_HEADS = BLOCK + SUM_REACH + 1 + 64 + 136;  // where the heads follow the low sums
+__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void LowByteHits(const uint64_t* filter,
+                                                                                  const uint8_t* bytes,
+                                                                                  uint32_t* candidates, uint32_t n,
+                                                                                  const uint8_t* low) {
   const __m128i always = _mm_set1_epi32(static_cast<int>(WordTable::LOW_ALWAYS));
   for (uint32_t i = 0; i < n; ++i) {
-    uint32_t p = candidates[i], q = p - base;
+    uint32_t q = candidates[i];
     uint16_t word;
-    std::memcpy(&word, window + p, sizeof word);
+    std::memcpy(&word, bytes + q, sizeof word);
     // The entry's eight bytes and the masks of the compare fit in the lowest lanes: 16-bit masks only,
     // which 32-bit code moves without a round trip through memory.
     __m128i entry = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(filter + word));
-    __m512i head = _mm512_set1_epi64(static_cast<long long>(rows[heads[q]]));
+    __m512i head = _mm512_set1_epi64(static_cast<long long>(kLowRows.head[low[LOW_HEADS + q]]));
     __m512i lows = _mm512_xor_si512(_mm512_loadu_si512(low + q + 8), head);
     __m512i more = _mm512_xor_si512(_mm512_loadu_si512(low + q + 72), head);
-    __m128i picked =
-        _mm512_maskz_extracti32x4_epi32(0xF, _mm512_maskz_permutex2var_epi8(~0ULL, lows, _mm512_zextsi128_si512(entry), more), 0);
+    __m128i picked = _mm512_maskz_extracti32x4_epi32(
+        0xF, _mm512_maskz_permutex2var_epi8(~0ULL, lows, _mm512_zextsi128_si512(entry), more), 0);
     __mmask16 same = _mm_mask_cmpeq_epi8_mask(_mm_movepi8_mask(entry) & 0xF, picked, _mm_srli_epi64(entry, 32));
     __mmask8 all = _mm_mask_cmpeq_epi32_mask(1, entry, always);
-    flags[i] = static_cast<uint8_t>(static_cast<uint32_t>(same) | static_cast<uint32_t>(all));
+    candidates[i] = q | ((static_cast<uint32_t>(same) | static_cast<uint32_t>(all)) != 0 ? LOW_PASSED : 0);
   }
 }
 
@@ -391,35 +393,30 @@ const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32
   for (uint32_t from = 0; from < last; from += BLOCK) {
     uint32_t to = std::min(last, from + BLOCK);
     uint32_t reach = std::min(have, to + SUM_REACH);
-    uint32_t n = gVectorWords && !t.fewWords.empty() ? CandidatesFew(t, window, from, to, candidates)
-                                                     : Candidates(t, window, from, to, candidates);
+    // Candidates are positions in the block.
+    uint32_t n = gVectorWords && !t.fewWords.empty() ? CandidatesFew(t, window + from, 0, to - from, candidates)
+                                                     : Candidates(t, window + from, 0, to - from, candidates);
     if (n == 0) continue;
     // The sums cost about as much as two bytes of a check; take them when the candidates would sum more
     // bytes than the sums cover.
     if (n * 2u * zorbase::kRedundantMinLength > reach - from) {
       if (gLowBytes) {  // few positions pass the filter: their checks are summed byte by byte
-        BuildLowSums(window + from, reach - from, scratch.low.data(), scratch.lowHeads.data(), to - from);
-        uint8_t* flags = scratch.flags.data();
-        LowByteHits(t, window, candidates, n, from, scratch.low.data(), scratch.lowHeads.data(), flags);
-        for (uint32_t i = 0; i < n; i += 8) {  // the few that passed, eight flags at a time
-          uint64_t eight;
-          std::memcpy(&eight, flags + i, sizeof eight);
-          if (i + 8 > n) eight &= ~0ULL >> (64 - 8 * (n - i));
-          while (eight) {
-            uint32_t k = static_cast<uint32_t>(__builtin_ctzll(eight)) / 8;
-            eight &= ~(0xFFULL << (8 * k));
-            if (const FileRecord* r = MatchAt(t, window, have, candidates[i + k], nullptr)) return r;
-          }
-        }
+        uint8_t* low = scratch.low.data();
+        BuildLowSums(window + from, reach - from, low, low + LOW_HEADS, to - from);
+        LowByteHits(t.lowFilter.data(), window + from, candidates, n, low);
+        for (uint32_t i = 0; i < n; ++i)
+          if (candidates[i] & LOW_PASSED)
+            if (const FileRecord* r = MatchAt(t, window, have, from + (candidates[i] & ~LOW_PASSED), nullptr)) return r;
         continue;
       }
+      for (uint32_t i = 0; i < n; ++i) candidates[i] += from;
       sums.Build(window, from, reach);
       sums.BuildHeads(window, from, to);
       if (const FileRecord* r = SearchPairs(t, window, have, candidates, n, scratch, sums)) return r;
       continue;
     }
     for (uint32_t i = 0; i < n; ++i)
-      if (const FileRecord* r = MatchAt(t, window, have, candidates[i], nullptr)) return r;
+      if (const FileRecord* r = MatchAt(t, window, have, from + candidates[i], nullptr)) return r;
   }
   return nullptr;
 }
@@ -464,10 +461,9 @@ int RedundantScan(Engine& e, ScanObject* o) {
   scratch.candidates.resize(BLOCK);
   scratch.spans.resize(BLOCK);
   scratch.heads.resize(BLOCK);
-  // Low sums up to a block's reach, rounded up to whole vectors, and the filter's reads past that.
-  scratch.low.resize(BLOCK + SUM_REACH + 64 + 1 + 136);
-  scratch.lowHeads.resize(BLOCK + 64);
-  scratch.flags.resize(BLOCK + 8);
+  // Low sums up to a block's reach, rounded up to whole vectors, and the filter's reads past that; then the
+  // heads, also in whole vectors.
+  scratch.low.resize(LOW_HEADS + BLOCK + 64);
   scratch.pairs.resize(PAIR_BLOCK);
   uint8_t* window = wa->Page_C;
   uint32_t have = Fill(h, window, WINDOW);
