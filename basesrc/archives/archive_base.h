@@ -82,6 +82,18 @@ static inline void ArcSetName(const char* name, u32 length) {
   Zip_Name[length] = '\0';
 }
 
+/* The CRC-16 of ARC and LHA (polynomial 0xA001, reflected, from 0) over n more bytes. */
+static inline u32 ArcCrc16(u32 crc, const u8* p, u32 n) {
+  static const u16 nibble[16] = {0x0000, 0xCC01, 0xD801, 0x1400, 0xF001, 0x3C00, 0x2800, 0xE401,
+                                 0xA001, 0x6C00, 0x7800, 0xB401, 0x5000, 0x9C01, 0x8801, 0x4400};
+  while (n--) {
+    crc ^= *p++;
+    crc = (crc >> 4) ^ nibble[crc & 15];
+    crc = (crc >> 4) ^ nibble[crc & 15];
+  }
+  return crc;
+}
+
 /* Outcome of moving one entry's data. */
 #define ARC_MOVED 0    /* every byte arrived, the check value matches */
 #define ARC_DAMAGED 1  /* the data ends early, does not decode or does not match its check value */

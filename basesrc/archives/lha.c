@@ -117,7 +117,7 @@ static int LhaCopyStored(u32 n, u32* crc) {
   while (n) {
     u16 part = (u16)(n > ARC_PIECE ? ARC_PIECE : n);
     u32 got = _P_Read(Area_Owner, piece, part);
-    c = LzhCrc16(c, piece, got);
+    c = ArcCrc16(c, piece, got);
     if (!ArcWrite(piece, got)) {
       result = ARC_REFUSED;
       break;

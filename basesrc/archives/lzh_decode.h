@@ -38,16 +38,6 @@ typedef struct {
   int single;
 } LzhCode;
 
-/* The CRC-16 of LHA over n more bytes. */
-static u32 LzhCrc16(u32 crc, const u8* p, u32 n) {
-  while (n--) {
-    u32 k;
-    crc ^= *p++;
-    for (k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xA001u & (0u - (crc & 1u)));
-  }
-  return crc;
-}
-
 static void LzhRefill(LzhState* s) {
   while (s->count <= 24) {
     u32 byte = 0;
@@ -183,13 +173,13 @@ static void LzhFlush(LzhState* s) {
   if (s->refused) return;
   if (end < s->flushed) {
     s->crc = crc32(s->crc, s->window + s->flushed, LZH_WINDOW - s->flushed);
-    s->crc16 = LzhCrc16(s->crc16, s->window + s->flushed, LZH_WINDOW - s->flushed);
+    s->crc16 = ArcCrc16(s->crc16, s->window + s->flushed, LZH_WINDOW - s->flushed);
     if (!ArcWrite(s->window + s->flushed, LZH_WINDOW - s->flushed)) s->refused = 1;
     s->flushed = 0;
   }
   if (!s->refused && end > s->flushed) {
     s->crc = crc32(s->crc, s->window + s->flushed, end - s->flushed);
-    s->crc16 = LzhCrc16(s->crc16, s->window + s->flushed, end - s->flushed);
+    s->crc16 = ArcCrc16(s->crc16, s->window + s->flushed, end - s->flushed);
     if (!ArcWrite(s->window + s->flushed, end - s->flushed)) s->refused = 1;
   }
   s->flushed = end;

@@ -1,0 +1,138 @@
+// End-to-end scans of ARC archives that Debian's arc writes at test time: a file of each method arc
+// chooses (stored, packed, squeezed, crunched, squashed; the listing proves which one it took), nesting
+// with ZIP both ways, the demo families, and damaged archives (cut, flipped data and headers, a method
+// this base does not decode, garbled files) that end with their lines and never hang.
+#include "tests/e2e/container_run_fixture.h"
+
+namespace {
+
+class ArcRun : public ContainerRun {
+ protected:
+  std::vector<std::string> Tools() const override { return {"arc", "zip"}; }
+
+  // Bytes that look random and repeat nothing (a fixed generator, so every run sees the same files).
+  static std::string Noise(size_t n, uint32_t seed) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      out += static_cast<char>(seed >> 23);
+    }
+    return out;
+  }
+  // Noise broken by long runs of a byte: only the run coding pays ("Packed"); 0x90 is the run mark itself.
+  static std::string Runs() {
+    std::string out;
+    const std::string noise = Noise(4000, 7);
+    for (size_t i = 0; i < noise.size(); i += 40)
+      out += noise.substr(i, 40) + std::string(60, i % 400 == 0 ? '\x90' : noise[i]);
+    return out;
+  }
+  // Text of a small vocabulary: strings repeat, so LZW beats Huffman ("Crunched", "Squashed" with q).
+  static std::string Words(size_t count) {
+    std::vector<std::string> words;
+    const std::string letters = Noise(2000, 11);
+    for (size_t i = 0; words.size() < 150; i += 9) {
+      std::string w;
+      for (size_t k = 0; k < 3 + i % 9; ++k) w += static_cast<char>('a' + static_cast<unsigned char>(letters[(i + k) % letters.size()]) % 26);
+      words.push_back(w);
+    }
+    std::string out;
+    uint32_t seed = 3;
+    for (size_t i = 0; i < count; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      out += words[(seed >> 16) % words.size()] + " ";
+    }
+    return out;
+  }
+  // Numbers as text: few symbols, no long repeats ("Squeezed").
+  static std::string Numbers() {
+    std::string out;
+    for (int i = 0; i < 3000; ++i) out += std::to_string(i * 7919 % 10007) + (i % 13 ? " " : "\n");
+    return out;
+  }
+};
+
+// The test file is found whichever method arc chose, behind other entries, and nested with ZIP both
+// ways; clean archives give no line beyond their "archive:" line.
+TEST_F(ArcRun, TheTestFileIsFoundInEveryMethod) {
+  Write("t/s/eicar.com", kEicar + Noise(3000, 1));
+  Write("t/p/eicar.com", kEicar + Runs());
+  Write("t/q/eicar.com", kEicar + Numbers());
+  Write("t/c/eicar.com", kEicar + Words(60000));  // big enough for the LZW table to fill and start anew
+  Write("t/h/eicar.com", kEicar + Words(8000));
+  Write("t/noise.bin", Noise(5000, 2));
+  Write("t/clean.txt", Numbers());
+  // Each listing must show the method the archive is meant to hold.
+  ASSERT_EQ(Sh("arc as stored.arc noise.bin s/eicar.com && arc v stored.arc | grep -q -- '--' &&"
+               "arc a packed.arc noise.bin p/eicar.com && arc v packed.arc | grep -q Packed &&"
+               "arc a squeezed.arc q/eicar.com && arc v squeezed.arc | grep -q Squeezed &&"
+               "arc a crunched.arc c/eicar.com && arc v crunched.arc | grep -q Crunched &&"
+               "arc aq squashed.arc h/eicar.com && arc v squashed.arc | grep -q Squashed &&"
+               "arc a clean.arc clean.txt noise.bin && zip -q in.zip s/eicar.com && arc a zipin.arc in.zip &&"
+               "arc a in.arc q/eicar.com && zip -q arcin.zip in.arc && rm -r s p q c h in.zip in.arc clean.txt noise.bin"),
+            0);
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  for (const char* archive : {"stored", "packed", "squeezed", "crunched", "squashed"}) {
+    EXPECT_TRUE(HasLine(std::string(archive) + ".arc\tarchive: ARC")) << archive << "\n" << Report();
+    EXPECT_TRUE(HasLine(std::string(archive) + ".arc/eicar.com\tinfected: EICAR-Test-File")) << archive << "\n" << Report();
+  }
+  EXPECT_TRUE(HasLine("zipin.arc/in.zip/s/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_TRUE(HasLine("arcin.zip/in.arc\tarchive: ARC")) << Report();
+  EXPECT_TRUE(HasLine("arcin.zip/in.arc/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  for (const std::string& line : Lines()) {
+    if (line.rfind("clean.arc", 0) == 0) {
+      EXPECT_EQ(line, "clean.arc\tarchive: ARC");
+    }
+  }
+}
+
+// The demo families are found inside ARC archives as outside them.
+TEST_F(ArcRun, DemoFamiliesInside) {
+  const std::string tool = (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
+  if (!fs::exists(tool)) GTEST_SKIP() << "no specimen tool at " << tool;
+  ASSERT_EQ(std::system((tool + " " + (folder_ / "spec").string() + " >/dev/null").c_str()), 0);
+  // arc keeps DOS names (and asks, without end, whether to cut a longer one).
+  ASSERT_EQ(Sh("cd ../spec && cp prep_long.com preplong.com && arc a ../t/demo.arc app_com.com app_exe.exe preplong.com"), 0);
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  EXPECT_TRUE(HasLine("demo.arc/app_com.com\tinfected: Demo.Appender.COM")) << Report();
+  EXPECT_TRUE(HasLine("demo.arc/app_exe.exe\tinfected: Demo.Appender.EXE")) << Report();
+  EXPECT_TRUE(HasLine("demo.arc/preplong.com\tinfected: Demo.Prepender.Long")) << Report();
+}
+
+// Damage of every kind ends with a line: a cut archive and flipped packed bytes are corrupted (the
+// entries before the damage still found), a method this base does not decode is an unknown format
+// once the other entries are out, and garbled files, which ARC does not mark, show as damaged data.
+TEST_F(ArcRun, DamagedArchives) {
+  Write("t/eicar.com", kEicar);
+  Write("t/words.txt", Words(20000));
+  Write("t/numbers.txt", Numbers());
+  ASSERT_EQ(Sh("arc a base.arc eicar.com numbers.txt words.txt && arc agsecret garbled.arc numbers.txt words.txt &&"
+               "rm eicar.com numbers.txt words.txt"),
+            0);
+  const std::string base = Read("t/base.arc");
+  const size_t second = base.find("numbers.txt") - 2, third = base.find("words.txt") - 2;
+  ASSERT_LT(second, third);
+  std::string flipped = base, header = base, unknown = base;
+  for (size_t i = second + 40; i < third; i += 61) flipped[i] ^= 0x5A;
+  for (size_t i = third + 40; i + 10 < base.size(); i += 61) flipped[i] ^= 0x5A;
+  header[third + 16] ^= 0x7F;  // the size of the last file: its data run past the end
+  unknown[second + 1] = 5;     // the old crunch, which arc 5 no longer writes
+  Write("t/flipped.arc", flipped);
+  Write("t/header.arc", header);
+  Write("t/unknown.arc", unknown);
+  Write("t/cut.arc", base.substr(0, (second + third) / 2));
+  fs::remove(folder_ / "t/base.arc");
+  const int code = Scan({"/Y"});
+  EXPECT_TRUE(code == 4 || code == 8) << code << "\n" << Report();
+  EXPECT_NE(Report().find("Scan process completed."), std::string::npos) << Report();
+  for (const char* archive : {"flipped.arc", "header.arc", "cut.arc"}) {
+    EXPECT_TRUE(HasLine(std::string(archive) + "\tarchive: ARC")) << archive << "\n" << Report();
+    EXPECT_TRUE(HasLine(std::string(archive) + "/eicar.com\tinfected: EICAR-Test-File")) << archive << "\n" << Report();
+    EXPECT_TRUE(HasLine(std::string(archive) + "\tcorrupted.")) << archive << "\n" << Report();
+  }
+  EXPECT_TRUE(HasLine("unknown.arc/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_TRUE(HasLine("unknown.arc\tARC: unknown format.")) << Report();
+  EXPECT_TRUE(HasLine("garbled.arc\tcorrupted.")) << Report();
+}
+
+}  // namespace
