@@ -1,7 +1,9 @@
 /* LHA/LZH archives: one header per file (levels 0, 1 and 2), each followed by its data, up to a zero
    byte. Names come from the header (level 0) or its extended headers (file and folder name). Files
    stored (-lh0-, -lz4-) or packed by -lh5-, -lh6- and -lh7- are entries, checked against their CRC-16;
-   folders (-lhd-) are not; any other method is an unknown format. */
+   headers that carry a CRC-16 of their own (extended header 0, written at levels 1 and 2) are checked
+   by it; folders (-lhd-) are not. A file of another method is passed over and makes the archive an unknown
+   format once the other entries are out. */
 #include <string.h>
 
 #include "lzh_decode.h"
@@ -14,7 +16,8 @@ typedef struct {
   u32 magic;
   u32 next; /* offset of the next header */
   u8 damaged;
-  u8 pad[3];
+  u8 unknown; /* a file of a method this base does not decode was passed over */
+  u8 pad[2];
 } LhaState;
 
 typedef struct {
@@ -25,6 +28,8 @@ typedef struct {
   u32 nameLength;
   char folder[256];
   u32 folderLength;
+  u32 headerCrcAt; /* file offset of the header's own CRC-16 (extended header 0), 0 without */
+  u32 headerCrc;
 } LhaHeader;
 
 static int LhaMethodLooksRight(const u8* m) { return m[0] == '-' && m[1] == 'l' && m[4] == '-'; }
@@ -39,7 +44,10 @@ static s32 LhaExtensions(u32 at, u32 size, LhaHeader* h) {
     if (size < 3 || ++count > LHA_EXT_MAX || !ArcReadAt(at + taken, ext, size < sizeof ext ? size : sizeof ext)) return -1;
     n = size - 3; /* the type byte before, the next size after */
     if (n > keep - 1) n = keep - 1;
-    if (ext[0] == 0x01) {
+    if (ext[0] == 0x00 && size >= 5) {
+      h->headerCrcAt = at + taken + 1;
+      h->headerCrc = ZorWord(ext + 1);
+    } else if (ext[0] == 0x01) {
       memcpy(h->name, ext + 1, n);
       h->nameLength = n;
     } else if (ext[0] == 0x02) {
@@ -58,6 +66,22 @@ static s32 LhaExtensions(u32 at, u32 size, LhaHeader* h) {
     }
   }
   return (s32)taken;
+}
+
+/* Whether the header from `at` to its data matches its own CRC-16 (taken with the CRC's place zero). */
+static int LhaHeaderCrcMatches(u32 at, const LhaHeader* h) {
+  u8 piece[512];
+  u32 crc = 0, from = at;
+  while (from < h->data) {
+    u32 n = h->data - from, i;
+    if (n > sizeof piece) n = sizeof piece;
+    if (!ArcReadAt(from, piece, n)) return 0;
+    for (i = 0; i < 2; ++i)
+      if (h->headerCrcAt + i >= from && h->headerCrcAt + i < from + n) piece[h->headerCrcAt + i - from] = 0;
+    crc = ArcCrc16(crc, piece, n);
+    from += n;
+  }
+  return crc == h->headerCrc;
 }
 
 /* The header at `at`. Returns: 1 for a file, 0 at the end of the archive, -1 when it is damaged. */
@@ -104,6 +128,8 @@ static int LhaReadHeader(u32 at, LhaHeader* h) {
     return -1;
   }
   if (h->data + h->packed < h->data) return -1;
+  /* Levels 1 and 2 may carry a CRC of the whole header, which the sums of level 1 do not cover. */
+  if (h->headerCrcAt && !LhaHeaderCrcMatches(at, h)) return -1;
   h->next = h->data + h->packed;
   return 1;
 }
@@ -172,8 +198,8 @@ static int LhaNext(LhaState* s) {
     } else if (memcmp(m, "-lh7-", 5) == 0) {
       moved = LzhDecodeHuffman(h->packed, h->size, 17, 5, &crc);
     } else {
-      answer = ARC_UNSUPPORTED;
-      break;
+      s->unknown = 1;
+      continue;
     }
     if (moved == ARC_MOVED && crc != h->crc) moved = ARC_DAMAGED;
     if (moved == ARC_REFUSED) break;
@@ -205,5 +231,5 @@ int decode(void) {
   answer = LhaNext(&s);
   if (answer == ARC_ENTRY) return ArcSaveState(&s, sizeof s) ? ARC_ENTRY : ARC_IO_ERROR;
   if (s.damaged) RFlags |= ARC_RF_CORRUPTED;
-  return answer;
+  return s.unknown ? ARC_UNSUPPORTED : answer;
 }

@@ -80,6 +80,9 @@ u32 _V_Seek(void* engine, s32 offset, int origin);
 int _Copy_P_File(void* engine);                     /* 0 success, 1 failure */
 int _CheckExt(void* engine);                        /* 1 extract the entry named in Zip_Name, 0 skip it */
 int _Rotate(void* engine, int busy);                /* 1 when the work must stop */
+/* Multi-volume archives, top level only: opens the file named in Full_Name as the new P file (File_Length
+   becomes its length, the object takes its name). Returns: 1, 0 when it cannot be opened. */
+int _NextVolume(void* engine);
 u32 _S_Save(void* engine, const void* buffer, u32 count);  /* pushes a copy; 0 out of memory */
 u32 _S_Load(void* engine, void* buffer);            /* pops the newest block; its size, 0 when empty */
 void* New(u32 size);                                /* freed at the end of the top-level object at the latest */

@@ -328,6 +328,37 @@ static u32 KernMzImageEnd(void) {
   return last ? (pages - 1u) * 512u + last : pages * 512u;
 }
 
+/* The end of an ELF image (32 or 64 bits): the furthest of its section header table and the file parts
+   of its segments. Returns: 0 when the header is not one. */
+static u32 KernElfImageEnd(void) {
+  u8 ph[56];
+  u32 end, wide, count, entry, at, i;
+  if (File_Length < 52 || Header[0] != 0x7F || Header[1] != 'E' || Header[2] != 'L' || Header[3] != 'F') return 0;
+  if (Header[4] != 1 && Header[4] != 2) return 0;
+  if (Header[5] != 1) return 0; /* the fields are read little-endian */
+  wide = Header[4] == 2;
+  if (wide) {
+    if (File_Length < 64 || ZorDword(Header + 0x2C) || ZorDword(Header + 0x24)) return 0; /* beyond 4 GB */
+    end = ZorDword(Header + 0x28) + (u32)ZorWord(Header + 0x3A) * ZorWord(Header + 0x3C);
+    at = ZorDword(Header + 0x20);
+    entry = ZorWord(Header + 0x36);
+    count = ZorWord(Header + 0x38);
+  } else {
+    end = ZorDword(Header + 0x20) + (u32)ZorWord(Header + 0x2E) * ZorWord(Header + 0x30);
+    at = ZorDword(Header + 0x1C);
+    entry = ZorWord(Header + 0x2A);
+    count = ZorWord(Header + 0x2C);
+  }
+  if (entry < (wide ? 56u : 32u) || entry > sizeof ph) return end;
+  for (i = 0; i < count && i < 64; ++i, at += entry) {
+    u32 part;
+    if (KernReadAt(ph, entry, at) < entry) break;
+    part = wide ? ZorDword(ph + 8) + ZorDword(ph + 32) : ZorDword(ph + 4) + ZorDword(ph + 16);
+    if (part > end) end = part;
+  }
+  return end;
+}
+
 /* ---- the kernel procedures ---------------------------------------------------------------------- */
 
 int IsProgram(const u8* area, const char* ext) {
@@ -430,8 +461,9 @@ int GetNextEntry(void) {
 int GetArchOffs(void) {
   u8 probe[ZOR_SECTOR];
   u32 end, got, i;
-  if (Object_Type != ZOR_OBJECT_FILE || !KernIsMz(Header, File_Length)) return 0;
-  end = KernMzImageEnd();
+  if (Object_Type != ZOR_OBJECT_FILE) return 0;
+  /* Self-extractors of DOS and Windows are MZ programs, those of Linux (arj -je) ELF programs. */
+  end = KernIsMz(Header, File_Length) ? KernMzImageEnd() : KernElfImageEnd();
   if (end == 0 || end >= File_Length) return 0;
   /* Self-extractors put their archive right behind the image, sometimes after a little padding. */
   got = KernReadAt(probe, sizeof probe, end);

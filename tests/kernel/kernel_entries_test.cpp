@@ -178,7 +178,7 @@ TEST_F(KernelEntries, ProgramBitsByContentAndName) {
   }
 }
 
-TEST_F(KernelEntries, ArchiveBehindAnMzImage) {
+TEST_F(KernelEntries, ArchiveBehindAProgramImage) {
   auto archOffs = Proc<int32_t (*)()>("_GetArchOffs");
   struct Case {
     const char* what;
@@ -209,6 +209,31 @@ TEST_F(KernelEntries, ArchiveBehindAnMzImage) {
        }, 0},
       {"image reaching past the end", [] { return Mz(0x300, 2, 0, 0); }, 0},
       {"not an MZ program", [] { return ComWithJumps(0x300, {{0, 0x100}}); }, 0},
+      // Linux self-extractors (arj -je) are ELF programs: the archive follows the section headers or the
+      // last segment, whichever ends later.
+      {"arj behind the section headers of an ELF32 image",
+       [] {
+         Bytes b(0x400, 0);
+         b[0] = 0x7F, b[1] = 'E', b[2] = 'L', b[3] = 'F', b[4] = 1, b[5] = 1;
+         Put32(b, 0x1C, 0x34), Put16(b, 0x2A, 32), Put16(b, 0x2C, 1);                       // one segment
+         Put32(b, 0x34 + 4, 0), Put32(b, 0x34 + 16, 0x80);                                  // of 128 bytes
+         Put32(b, 0x20, 0x100), Put16(b, 0x2E, 40), Put16(b, 0x30, 4);                      // headers to 0x1A0
+         b[0x120] = 0x60, b[0x121] = 0xEA;  // inside the image: not the archive
+         b[0x1A8] = 0x60, b[0x1A9] = 0xEA;
+         return b;
+       },
+       0x1A8},
+      {"zip behind the last segment of an ELF64 image",
+       [] {
+         Bytes b(0x400, 0);
+         b[0] = 0x7F, b[1] = 'E', b[2] = 'L', b[3] = 'F', b[4] = 2, b[5] = 1;
+         Put32(b, 0x20, 0x40), Put16(b, 0x36, 56), Put16(b, 0x38, 1);
+         Put32(b, 0x40 + 8, 0), Put32(b, 0x40 + 32, 0x300);                                 // a segment to 0x300
+         Put32(b, 0x28, 0x100), Put16(b, 0x3A, 64), Put16(b, 0x3C, 1);
+         b[0x300] = 'P', b[0x301] = 'K', b[0x302] = 3, b[0x303] = 4;
+         return b;
+       },
+       0x300},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

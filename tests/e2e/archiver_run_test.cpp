@@ -1,7 +1,9 @@
-// End-to-end scans of ARC archives that Debian's arc writes at test time: a file of each method arc
-// chooses (stored, packed, squeezed, crunched, squashed; the listing proves which one it took), nesting
-// with ZIP both ways, the demo families, and damaged archives (cut, flipped data and headers, a method
-// this base does not decode, garbled files) that end with their lines and never hang.
+// End-to-end scans of archives that the real tools write at test time. ARC (Debian's arc): a file of each
+// method arc chooses (stored, packed, squeezed, crunched, squashed; the listing proves which one it
+// took), nesting with ZIP both ways, the demo families, and damaged archives (cut, flipped data and
+// headers, a method this base does not decode, garbled files) that end with their lines and never hang.
+// ARJ: self-extractors (arj -je, and an archive behind a DOS program) and volume sets (arj -v), whole,
+// with a volume missing, and inside a ZIP. LHA: the CRC of level 1 and 2 headers, other methods.
 #include "tests/e2e/container_run_fixture.h"
 
 namespace {
@@ -133,6 +135,74 @@ TEST_F(ArcRun, DamagedArchives) {
   EXPECT_TRUE(HasLine("unknown.arc/eicar.com\tinfected: EICAR-Test-File")) << Report();
   EXPECT_TRUE(HasLine("unknown.arc\tARC: unknown format.")) << Report();
   EXPECT_TRUE(HasLine("garbled.arc\tcorrupted.")) << Report();
+}
+
+// A volume set: the file that goes on across volumes is handed out whole by the volume where it starts
+// (a ZIP whose directory and last entry lie in the last volume shows it), the other volumes add nothing;
+// with a volume missing, and inside a ZIP where no other file may be opened, the set gives its
+// "corrupted." lines instead. Self-extractors of Linux (arj -je) and DOS are found behind their programs.
+class ArjSetRun : public ContainerRun {
+ protected:
+  std::vector<std::string> Tools() const override { return {"arj", "zip"}; }
+};
+
+TEST_F(ArjSetRun, VolumeSetsAndSelfExtractors) {
+  Write("d/eicar.com", kEicar);
+  std::string noise;
+  uint32_t seed = 5;
+  for (int i = 0; i < 30000; ++i) noise += static_cast<char>((seed = seed * 1103515245u + 12345u) >> 23);
+  Write("d/noise.bin", noise);
+  // A DOS program of one 512-byte page: its image ends where the archive begins.
+  std::string stub(512, '\0');
+  stub[0] = 'M', stub[1] = 'Z', stub[4] = 1, stub[8] = 2;
+  Write("t/stub.bin", stub);
+  ASSERT_EQ(Sh("cd ../d && zip -q -0 ../t/inner.zip noise.bin eicar.com && cd ../t && arj a -v10k -m0 -y vol.arj inner.zip &&"
+               "test -f vol.a03 && mkdir gap && cp vol.arj gap/gap.arj && cp vol.a01 gap/gap.a01 && cp vol.a03 gap/gap.a03 &&"
+               "zip -q set.zip vol.arj vol.a01 vol.a02 vol.a03 && arj a -je -y sfx.exe ../d/eicar.com &&"
+               "arj a -y plain.arj ../d/eicar.com && cat stub.bin plain.arj > dos.exe && rm inner.zip plain.arj stub.bin"),
+            0);
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  EXPECT_TRUE(HasLine("vol.arj/inner.zip/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  for (const char* volume : {"vol.arj", "vol.a01", "vol.a02", "vol.a03"}) {
+    EXPECT_TRUE(HasLine(std::string(volume) + "\tarchive: ARJ")) << volume << "\n" << Report();
+    EXPECT_FALSE(HasLine(std::string(volume) + "\tcorrupted.")) << volume << "\n" << Report();
+  }
+  EXPECT_TRUE(HasLine("gap\\gap.arj\tcorrupted.")) << Report();
+  EXPECT_TRUE(HasLine("gap\\gap.a03\tcorrupted.")) << Report();
+  EXPECT_TRUE(HasLine("set.zip/vol.arj\tcorrupted.")) << Report();
+  EXPECT_TRUE(HasLine("sfx.exe\tarchive: ARJ")) << Report();
+  EXPECT_TRUE(HasLine("sfx.exe/d/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_TRUE(HasLine("dos.exe/d/eicar.com\tinfected: EICAR-Test-File")) << Report();
+}
+
+// LHA headers of levels 1 and 2 carry a CRC of their own, which catches a changed name that no sum
+// covers; a file of a method this base does not decode makes an unknown format after the other files.
+TEST_F(ArjSetRun, LhaHeaderCrcAndOtherMethods) {
+  if (std::system("command -v jlha >/dev/null") != 0) GTEST_SKIP() << "jlha is not installed (scripts/bootstrap installs it)";
+  Write("t/eicar.com", kEicar);
+  Write("t/second.txt", "a second file\n");
+  ASSERT_EQ(Sh("jlha a1 one.lzh eicar.com second.txt && jlha a2 two.lzh eicar.com second.txt &&"
+               "jlha a0 other.lzh second.txt eicar.com && rm eicar.com second.txt"),
+            0);
+  for (const char* level : {"one", "two"}) {
+    std::string archive = Read(std::string("t/") + level + ".lzh");
+    const size_t name = archive.find("second.txt");
+    ASSERT_NE(name, std::string::npos);
+    archive[name] = 'S';
+    Write(std::string("t/") + level + ".lzh", archive);
+  }
+  std::string other = Read("t/other.lzh");
+  ASSERT_EQ(other.substr(2, 5), "-lh0-");
+  other[5] = '3';  // -lh3-, a method of old LHA versions; the level-0 header's sum made to match
+  other[1] = static_cast<char>(other[1] + 3);
+  Write("t/other.lzh", other);
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  for (const char* archive : {"one.lzh", "two.lzh"}) {
+    EXPECT_TRUE(HasLine(std::string(archive) + "/eicar.com\tinfected: EICAR-Test-File")) << archive << "\n" << Report();
+    EXPECT_TRUE(HasLine(std::string(archive) + "\tcorrupted.")) << archive << "\n" << Report();
+  }
+  EXPECT_TRUE(HasLine("other.lzh/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_TRUE(HasLine("other.lzh\tLHA: unknown format.")) << Report();
 }
 
 }  // namespace
