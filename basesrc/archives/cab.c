@@ -39,6 +39,9 @@ typedef struct {
   u32 outValid;   /* out holds the block (a stored block before the wanted range is not read) */
   u32 dictLength;
   u32 broken;     /* the folder's data end early or do not decode after the block in out */
+  u32 steps;      /* blocks stepped over in this cabinet, every folder and every new start counted */
+  u32 stepLimit;  /* a few passes over every block the file can hold: files that send the cursor back
+                     and forth again and again end as damaged instead of decoding their folder forever */
 } CabCursor;
 
 typedef struct {
@@ -138,7 +141,7 @@ static int CabCursorStart(CabCursor* w, const u8* folder, u32 start, u32 number)
 static int CabCursorStep(CabCursor* w, const CabLayout* c, u32 wanted) {
   u8 head[8];
   u32 packed, plain;
-  if (w->broken || w->blocksLeft == 0) return 0;
+  if (w->broken || w->blocksLeft == 0 || ++w->steps > w->stepLimit) return 0;
   w->broken = 1; /* until the block proves sound */
   if (!ArcReadAt(w->block, head, 8)) return 0;
   packed = ZorWord(head + 4);
@@ -245,6 +248,7 @@ static int CabNext(CabState* s) {
       if (!s->cursor) return ARC_IO_ERROR;
       memset(s->cursor, 0, sizeof(CabCursor));
       s->cursor->folder = CAB_NO_FOLDER;
+      s->cursor->stepLimit = File_Length / 8 + 2048; /* a block takes 9 bytes of the file at least */
     }
     moved = CabFolderRange(s->cursor, &c, folder, s->start, iFolder, from, size);
     if (moved == ARC_REFUSED) return ARC_DONE;

@@ -62,6 +62,37 @@ TEST_F(CabinetCompoundRun, ManyFilesInOneFolder) {
   EXPECT_EQ(entries, 2u * 602u) << Report();
 }
 
+// What a cabinet's MSZIP folder inflates to counts against the budget of its file: 40 MB of zeros in a
+// cabinet of some 70 KB is a mail bomb, and the scan of it stops at the budget.
+TEST_F(CabinetCompoundRun, InflatingPastTheBudgetIsAMailBomb) {
+  ASSERT_EQ(Sh("head -c 40000000 /dev/zero > zeros.dat && gcab -c -z bomb.cab zeros.dat && rm zeros.dat"), 0);
+  EXPECT_EQ(Scan({"/Y"}), 3) << Report();
+  EXPECT_TRUE(HasLine("bomb.cab\tsuspicion: Mail Bomb")) << Report();
+}
+
+// A cabinet made by hand whose file records send the cursor from the end of a large folder of zeros back
+// to its start and again, thousands of times: the scan ends with "corrupted." after a few passes over the
+// folder instead of decoding it once per file.
+TEST_F(CabinetCompoundRun, FilesThatSendTheCursorBackAndForth) {
+  Write("t/make.py",
+        "import struct, zlib\n"
+        "blocks = []\n"
+        "for i in range(1000):\n"
+        "    c = zlib.compressobj(9, zlib.DEFLATED, -15, zdict=bytes(32768)) if i else zlib.compressobj(9, zlib.DEFLATED, -15)\n"
+        "    packed = b'CK' + c.compress(bytes(32768)) + c.flush()\n"
+        "    blocks.append(struct.pack('<IHH', 0, len(packed), 32768) + packed)\n"
+        "files = b''.join(struct.pack('<IIHHHH', 10, 0 if j % 2 else 1000 * 32768 - 10, 0, 0x5A21, 0, 0x20) + b'f%d\\0' % j\n"
+        "                 for j in range(3000))\n"
+        "data = 44 + len(files)\n"
+        "body = b''.join(blocks)\n"
+        "head = b'MSCF' + struct.pack('<IIIII', 0, data + len(body), 0, 44, 0) + bytes([3, 1]) + struct.pack('<HHHHH', 1, 3000, 0, 0, 0)\n"
+        "open('back.cab', 'wb').write(head + struct.pack('<IHH', data, 1000, 1) + files + body)\n");
+  ASSERT_EQ(Sh("python3 make.py && rm make.py"), 0);
+  EXPECT_EQ(Scan({"/Y"}), 8) << Report();
+  EXPECT_TRUE(HasLine("back.cab\tarchive: CAB")) << Report();
+  EXPECT_TRUE(HasLine("back.cab\tcorrupted.")) << Report();
+}
+
 // No Debian tool writes cabinet sets: a file marked as continued (its folder number turned into the marks
 // of a set) gives its lines. One continued into the next cabinet is scanned as far as this cabinet holds
 // it; one continued from the previous is passed over; either makes the cabinet "corrupted.".
