@@ -350,10 +350,11 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BuildLowSums(const u
 // Marks the candidates of a dense block whose word has a record with the low byte of its first checksum
 // right, with the vector unit: the low bytes of the first checks of lengths 8 .. 135 at a position are
 // 128 bytes of sums and the repeated head part, and the word's filter entry (WordTable::lowFilter) picks
-// the bytes of its records' lengths out of them. A candidate that passes gets LOW_PASSED; one that does
-// not has no record whose first check passes there. Candidates are block positions (bytes = the block's
-// first byte); no candidate waits for the one before.
-constexpr uint32_t LOW_PASSED = 0x80000000u;
+// the bytes of its records' lengths out of them. A candidate gets the bits LOW_RECORD << j of the entry's
+// records j that pass, or LOW_ALWAYS_MARK; a record that does not pass has no first check passing there.
+// Candidates are block positions (bytes = the block's first byte); no candidate waits for the one before.
+constexpr uint32_t LOW_RECORD = 1u << 27, LOW_ALWAYS_MARK = 1u << 31;
+constexpr uint32_t LOW_PASSED = 0xFu * LOW_RECORD | LOW_ALWAYS_MARK;
 constexpr uint32_t LOW_HEADS = BLOCK + SUM_REACH + 1 + 64 + 136;  // where the heads follow the low sums
 __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void LowByteHits(const uint64_t* filter,
                                                                                   const uint8_t* bytes,
@@ -374,8 +375,27 @@ __attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void LowByteHits
         0xF, _mm512_maskz_permutex2var_epi8(~0ULL, lows, _mm512_zextsi128_si512(entry), more), 0);
     __mmask16 same = _mm_mask_cmpeq_epi8_mask(_mm_movepi8_mask(entry) & 0xF, picked, _mm_srli_epi64(entry, 32));
     __mmask8 all = _mm_mask_cmpeq_epi32_mask(1, entry, always);
-    candidates[i] = q | ((static_cast<uint32_t>(same) | static_cast<uint32_t>(all)) != 0 ? LOW_PASSED : 0);
+    candidates[i] = q | static_cast<uint32_t>(same) * LOW_RECORD | static_cast<uint32_t>(all) * LOW_ALWAYS_MARK;
   }
+}
+
+// The first record found at a candidate the low-byte filter marked: all records of the word for a word
+// it always passes, else the marked ones of its first four, in bucket order, summed byte by byte.
+const FileRecord* MatchPassed(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t from,
+                              uint32_t mark) {
+  uint32_t p = from + (mark & ~LOW_PASSED);
+  if (mark & LOW_ALWAYS_MARK) return MatchAt(t, window, have, p, nullptr);
+  uint16_t word;
+  std::memcpy(&word, window + p, sizeof word);
+  uint32_t first = t.start[word];
+  for (uint32_t bits = mark / LOW_RECORD & 0xF; bits; bits &= bits - 1) {
+    uint32_t k = first + static_cast<uint32_t>(__builtin_ctz(bits));
+    const WordTable::First& f = t.firsts[k];
+    if (f.length1 <= have - p && zorbase::CheckSum(window + p, f.length1) == f.checkSum1 &&
+        SecondPasses(t.entries[k], window, have, p))
+      return t.entries[k].record;
+  }
+  return nullptr;
 }
 
 bool HasLowByteFilter() {
@@ -406,7 +426,7 @@ const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32
         LowByteHits(t.lowFilter.data(), window + from, candidates, n, low);
         for (uint32_t i = 0; i < n; ++i)
           if (candidates[i] & LOW_PASSED)
-            if (const FileRecord* r = MatchAt(t, window, have, from + (candidates[i] & ~LOW_PASSED), nullptr)) return r;
+            if (const FileRecord* r = MatchPassed(t, window, have, from, candidates[i])) return r;
         continue;
       }
       for (uint32_t i = 0; i < n; ++i) candidates[i] += from;
