@@ -82,7 +82,7 @@ constexpr uint32_t SUM_REACH = 255;  // longest first check: the sums of a block
 
 struct BlockSums {
   uint32_t* local;     // BLOCK + SUM_REACH + 1 sums, then SUM_SLACK more
-  uint32_t* heads;     // BLOCK values: HeadSum(p) ^ sum(p + 4), the part of a first check before its length counts
+  uint32_t* heads;     // BLOCK values HeadSum(p) ^ sum(p + 4): a first check's part before its length counts
   uint32_t base = 0;   // window position of local[0]
   uint32_t At(uint32_t q) const { return local[q - base]; }
   uint32_t Head(uint32_t p) const { return heads[p - base]; }
@@ -115,7 +115,9 @@ struct BlockSums {
     for (uint32_t j = 0; i < n - half; ++i, ++j) rb[i] ^= part[j];
   }
   // The heads of positions [from, to) (after Build from `from`).
-  void BuildHeads(const uint8_t* window, uint32_t from, uint32_t to) { gHeads(window + from, local + 4, heads, to - from); }
+  void BuildHeads(const uint8_t* window, uint32_t from, uint32_t to) {
+    gHeads(window + from, local + 4, heads, to - from);
+  }
 };
 
 // Positions from <= p < to whose word has records, in order; one table test a position and no branch.
@@ -337,7 +339,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BuildLowSums(const u
     v = _mm512_xor_si512(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 4));
     v = _mm512_xor_si512(v, _mm512_set1_epi64(static_cast<long long>(kLowRows.carry[carry])));
     _mm512_storeu_si512(low + i + 1, v);
-    carry = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_maskz_extracti32x4_epi32(0xF, _mm512_maskz_permutexvar_epi8(1, last, v), 0))) & 0xFF;
+    __m512i top = _mm512_maskz_permutexvar_epi8(1, last, v);  // the block's sum so far, in lane 0
+    carry = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_maskz_extracti32x4_epi32(0xF, top, 0))) & 0xFF;
   }
   for (uint32_t i = 0; i < headCount; i += 64) {
     const uint8_t* b = bytes + i;

@@ -114,7 +114,9 @@ TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
     // Many records in some rounds, so most positions have candidates; a few (few distinct words) in others.
     // With all 256 letters only a large base makes most positions candidates.
     int many = letters == 256 ? 12000 : 400;
-    int records = round % 3 == 0 ? many : round % 3 == 1 ? 1 + static_cast<int>(rng() % 12) : 1 + static_cast<int>(rng() % 30);
+    int records = round % 3 == 0   ? many
+                  : round % 3 == 1 ? 1 + static_cast<int>(rng() % 12)
+                                   : 1 + static_cast<int>(rng() % 30);
     uint32_t lastSum = 0;
     FileRecord* last = nullptr;
     for (int i = 0; i < records; ++i) {
