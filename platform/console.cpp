@@ -17,7 +17,7 @@ constexpr uint16_t kCursorHiddenBit = 0x2000;
 // The console's picture of the screen: where the cursor is, which colour the terminal draws in,
 // and the screen bytes not written yet.
 struct ConsoleState {
-  int column = 0;                        // cursor column, 0 .. kScreenColumns - 1
+  int column = 0;                        // cursor column, 0 .. ConsoleColumns() - 1
   uint8_t shownAttribute = kNormalAttribute;  // attribute the terminal currently draws with
   char pending[kPendingSize];
   uint32_t pendingLength = 0;
@@ -59,7 +59,7 @@ void Advance(unsigned char c) {
       ++state.column;
       break;
   }
-  if (state.column >= kScreenColumns) state.column = 0;  // the teletype wraps to the next line
+  if (state.column >= ConsoleColumns()) state.column = 0;  // the teletype wraps to the next line
 }
 
 void WriteScreenNow(const char* data, uint32_t size) {
@@ -136,6 +136,13 @@ void PutTeletype(char c) {
 
 int ConsolePlainLines() { return TerminalCurrent().plainLines ? 1 : 0; }
 
+int ConsoleColumns() {
+  const TerminalSinks& sinks = TerminalCurrent();
+  if (sinks.screenColumns == nullptr) return kDefaultScreenColumns;
+  const int columns = sinks.screenColumns();
+  return columns < kMinScreenColumns ? kMinScreenColumns : columns > kMaxScreenColumns ? kMaxScreenColumns : columns;
+}
+
 int AnsiForAttribute(uint8_t attribute, char* out) {
   // BIOS colour numbers (blue = 1, red = 4) in the order of the ANSI ones (red = 1, blue = 4).
   static const int kAnsiColour[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -174,7 +181,7 @@ void BiosPutCell(char c, uint8_t attribute) {
   Append(&c, 1);
   // A cell write always moves one column, whatever the byte draws as on the terminal; but the
   // continuation bytes of a UTF-8 character belong to the cell before them.
-  if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++state.column >= kScreenColumns) state.column = 0;
+  if ((static_cast<unsigned char>(c) & 0xC0) != 0x80 && ++state.column >= ConsoleColumns()) state.column = 0;
 }
 
 int BiosCursorColumn() { return state.column; }

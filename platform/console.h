@@ -7,8 +7,16 @@
 
 // The attribute the screen shows text in when nobody coloured it (white on black).
 constexpr uint8_t kNormalAttribute = 0x07;
-// The screen width the console lays text out for.
-constexpr int kScreenColumns = 80;
+// The screen width the console lays text out for off a terminal (a file, a pipe, a test's sinks).
+constexpr int kDefaultScreenColumns = 80;
+// The narrowest and widest terminal the console lays text out for; a terminal outside is taken as the
+// nearest of the two.
+constexpr int kMinScreenColumns = 40;
+constexpr int kMaxScreenColumns = 512;
+
+// The columns the console lays text out for: the terminal's real width when standard output is a
+// terminal (asked again after the window changed), else kDefaultScreenColumns.
+int ConsoleColumns();
 
 // 1 when standard output is no terminal: the scanner writes plain lines (no progress line, spinner,
 // clearing blanks; whole names, no wrapping).

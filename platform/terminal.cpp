@@ -2,6 +2,7 @@
 #include "platform/terminal.h"
 
 #include "platform/signals.h"
+#include "platform/terminal_size.h"
 
 #include <cassert>
 #include <cerrno>
@@ -29,6 +30,29 @@ struct HostTerminal {
 };
 
 HostTerminal host;
+
+// The terminal's width, asked again after every window change.
+volatile sig_atomic_t windowChanged = 1;
+int hostColumns = 80;
+
+void OnWindowChange(int) { windowChanged = 1; }
+
+int HostScreenColumns() {
+  if (windowChanged) {
+    windowChanged = 0;
+    int columns = 0, rows = 0;
+    if (TerminalScreenSize(&columns, &rows) && columns > 0) hostColumns = columns;
+  }
+  return hostColumns;
+}
+
+void WatchWindowSize() {
+  struct sigaction sa {};
+  sa.sa_handler = OnWindowChange;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;  // a key read in progress goes on
+  sigaction(SIGWINCH, &sa, nullptr);
+}
 
 int WriteAll(int fd, const char* data, uint32_t size) {
   while (size > 0) {
@@ -61,6 +85,7 @@ void OpenHost() {
   const bool forceStdout = choice && strcmp(choice, "stdout") == 0;
   if (!host.screenIsTty && host.inputIsTty && !forceStdout)
     host.promptFd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (host.screenIsTty) WatchWindowSize();
 }
 
 // Plain lines for a file or a pipe: a carriage return survives only before its line feed (so no
@@ -157,6 +182,7 @@ TerminalSinks HostSinks() {
   s.inputIsTerminal = host.inputIsTty;
   s.plainLines = host.screenIsTty ? 0 : 1;
   s.writePrompt = host.promptFd >= 0 ? HostWritePrompt : nullptr;
+  s.screenColumns = host.screenIsTty ? HostScreenColumns : nullptr;
   return s;
 }
 

@@ -24,6 +24,9 @@ struct TerminalSinks {
   // Optional: writes a prompt to the person at the terminal when standard output does not reach it
   // (redirected). Null when there is no such terminal or standard output is the terminal.
   int (*writePrompt)(const char* data, uint32_t size);
+  // Optional: the columns of the terminal standard output is on, as they are now (a window may be
+  // resized during a run). Null when standard output is no terminal: the console lays out 80 columns.
+  int (*screenColumns)();
 };
 
 // The sinks in use; the host's terminal until a test installs others.

@@ -278,11 +278,13 @@ bool ReadInputLine(std::string* line, size_t limit) {
       ConsoleChar('\b');
       ConsoleChar(' ');
       ConsoleChar('\b');
+      EchoOnTerminal("\b \b");
       continue;
     }
     if (key < 0x20 || line->size() >= limit) continue;
     *line += static_cast<char>(key);
     ConsoleChar(key);
+    EchoOnTerminal(std::string(1, static_cast<char>(key)));
   }
   ConsoleChar('\r');
   ConsoleChar('\n');
@@ -417,19 +419,28 @@ int AskForDisk(const char* path) {
 
   std::string folder = "A:\\";
   if (!AskYes(Format(LocText(kMsgInsertDisketteInDrive, "Do you want to insert diskette in drive %s?"), folder.c_str()))) {
-    PrintStream(LocText(kMsgEnterBasePath, "Please enter the path to antiviral bases and press ENTER.\n[%s]:"), folder.c_str());
+    const std::string question =
+        Format(LocText(kMsgEnterBasePath, "Please enter the path to antiviral bases and press ENTER.\n[%s]:"), folder.c_str());
+    PrintStream("%s", question.c_str());
+    ShowQuestionOnTerminal(question);
     ShowCursor(1);
     std::string line;
     // Blanks around the path are not part of it; an empty line keeps the folder shown in brackets.
     if (ReadInputLine(&line, kInputLineLimit)) {
       size_t first = line.find_first_not_of(' ');
       if (first != std::string::npos) folder = line.substr(first, line.find_last_not_of(' ') - first + 1);
+    } else if (NoteUnanswered(folder.c_str())) {
+      // Nobody to type the line: the folder shown in brackets is taken, and that is written down.
+      ConsoleChar('\r');
+      ConsoleChar('\n');
     }
     ShowCursor(0);
   }
 
   SavedPlace saved = RememberPlace();
-  PrintStream("%s", LocText(kMsgInsertBaseDiskette, "Please insert diskette with antiviral bases and press ENTER\n"));
+  const char* insert = LocText(kMsgInsertBaseDiskette, "Please insert diskette with antiviral bases and press ENTER\n");
+  PrintStream("%s", insert);
+  ShowQuestionOnTerminal(insert);
   WaitForEnter();
 
   // A typed relative folder means the one below the folder current now, not below itself once

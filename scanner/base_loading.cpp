@@ -8,11 +8,13 @@
 
 #include "engine/engine.h"
 #include "platform/clock.h"
+#include "platform/console.h"
 #include "platform/dos_paths.h"
 #include "platform/file_access.h"
 #include "platform/whole_file.h"
 #include "platform/signature.h"
 #include "scanner/console_output.h"
+#include "scanner/text_format.h"
 #include "scanner/engine_event.h"
 #include "scanner/run_state.h"
 #include "settings/localised_text.h"
@@ -46,12 +48,17 @@ void EnterFolder(const std::string& folder) {
 
 void WaitForKey(const char* text) {
   PrintOut("%s", text);
-  if (!gRun.options.SkipDialogs) ReadKey();
+  if (gRun.options.SkipDialogs) return;
+  ShowQuestionOnTerminal(text);
+  ReadKey();
 }
 
 // The path prompt for the bases: one line from the keyboard, echoed. Returns false when none was given.
 bool AskBasesPath(std::string& answer) {
-  PrintOut(LocText(kMsgEnterBasePath, "Please enter the path to antiviral bases and press ENTER.\n[%s]:"), "A:\\");
+  const std::string question =
+      Format(LocText(kMsgEnterBasePath, "Please enter the path to antiviral bases and press ENTER.\n[%s]:"), "A:\\");
+  PrintOut("%s", question.c_str());
+  ShowQuestionOnTerminal(question);
   ShowCursor(1);
   answer.clear();
   for (;;) {
@@ -61,13 +68,17 @@ bool AskBasesPath(std::string& answer) {
       if (!answer.empty()) {
         answer.pop_back();
         ConsoleText("\b \b");
+        EchoOnTerminal("\b \b");
       }
       continue;
     }
     if (key < 0x20 || key > 0xFF || answer.size() >= kPathAnswerMax) continue;
     answer += static_cast<char>(key);
     ConsoleChar(key);
+    EchoOnTerminal(std::string(1, static_cast<char>(key)));
   }
+  // Nobody to type a path (no terminal, no piped line): the bases are given up, and that is written down.
+  if (answer.empty()) NoteUnanswered(LocText(kMsgNoAnswerCancel, "Cancel"));
   ConsoleText("\n");
   ShowCursor(0);
   return !answer.empty();
@@ -214,7 +225,10 @@ int LoadBasesForRun(const std::string& basePath, const std::string& setFile) {
   if (result == BASES_LOADED) {
     LoadVendorKeys(kVendorKeyFile);
     ConsoleText("\r");
-    if (LoadBases(setName.c_str()) == 0) {
+    const int loaded = LoadBases(setName.c_str());
+    // The last loading line stays on a terminal's screen: it is cleared before the result is said.
+    if (!ConsolePlainLines()) ConsoleText(("\r" + std::string(ConsoleColumns() - 5, ' ') + "\r").c_str());
+    if (loaded == 0) {
       PrintOut("%s\n", LocText(kMsgBasesIncomplete, "Loading of bases was not completed.\n"));
       result = BASES_NOT_LOADED;
     } else {

@@ -22,8 +22,8 @@ namespace {
 // one byte is kept for the terminator.
 constexpr size_t kTransferBufferSize = 65536;
 constexpr uint16_t kCursorHiddenBit = 0x2000;
-// ColorText starts a new line before a character would land in the 80th column.
-constexpr int kLastColourColumn = 78;
+// ColorText starts a new line before a character would land in the screen's last column.
+int LastColourColumn() { return ConsoleColumns() - 2; }
 
 // Console state of the scanner itself, above the platform's screen and keyboard.
 struct ConsoleOutputState {
@@ -128,15 +128,15 @@ void ColorText(const char* text, uint8_t attribute) {
       FastConsoleChar('\r');
       BiosPutCell(' ', normal);
     } else if (*p == '\n') {
-      // The blank before the line end is left out when it would fall into the 80th column.
-      if (BiosCursorColumn() <= kLastColourColumn) BiosPutCell(' ', normal);
+      // The blank before the line end is left out when it would fall into the last column.
+      if (BiosCursorColumn() <= LastColourColumn()) BiosPutCell(' ', normal);
       NewLine();
       BiosPutCell(' ', normal);
     } else {
       // The continuation bytes of a UTF-8 character stay with the character they belong to.
       bool continuation = (static_cast<unsigned char>(*p) & 0xC0) == 0x80;
       // Plain lines are never wrapped: a line of a file or a pipe holds its whole text.
-      if (!continuation && !ConsolePlainLines() && BiosCursorColumn() > kLastColourColumn) NewLine();
+      if (!continuation && !ConsolePlainLines() && BiosCursorColumn() > LastColourColumn()) NewLine();
       BiosPutCell(*p, attribute);
     }
   }
@@ -192,20 +192,34 @@ int Ask(const char* text, int style, int skip) {
     answer = style == ASK_YES_NO ? ANSWER_YES : ANSWER_OK;
   } else {
     // Standard output may be a file: the person at the terminal still sees the whole question.
-    const std::string question = std::string("\r\n") + (text ? text : "") + (style == ASK_NOTICE ? "\r\n" : "") +
-                                 choices + " ";
-    TerminalPrompt(question.data(), static_cast<uint32_t>(question.size()));
+    ShowQuestionOnTerminal(std::string(text ? text : "") + (style == ASK_NOTICE ? "\r\n" : "") + choices);
     answer = AnswerForKey(ReadKey());
     // Nobody answered (no terminal, no piped answer): the answer taken is written beside the question.
-    if (DosKeyInputEnded() && style != ASK_NOTICE) {
-      const char* taken = style == ASK_YES_NO ? LocText(kMsgNoAnswerNo, "No") : LocText(kMsgNoAnswerCancel, "Cancel");
-      PrintOut(" %s", Format(LocText(kMsgNoAnswerTaken, "(no answer: %s)"), taken).c_str());
-    }
+    if (style != ASK_NOTICE)
+      NoteUnanswered(style == ASK_YES_NO ? LocText(kMsgNoAnswerNo, "No") : LocText(kMsgNoAnswerCancel, "Cancel"));
   }
   ShowCursor(0);
   ConsoleChar('\r');
   ConsoleChar('\n');
   return answer;
+}
+
+void ShowQuestionOnTerminal(const std::string& text) {
+  std::string question = "\r\n";
+  for (char c : text) {
+    if (c == '\n' && question.back() != '\r') question += '\r';
+    question += c;
+  }
+  question += ' ';
+  TerminalPrompt(question.data(), static_cast<uint32_t>(question.size()));
+}
+
+void EchoOnTerminal(const std::string& text) { TerminalPrompt(text.data(), static_cast<uint32_t>(text.size())); }
+
+int NoteUnanswered(const char* taken) {
+  if (!DosKeyInputEnded()) return 0;
+  PrintOut(" %s", Format(LocText(kMsgNoAnswerTaken, "(no answer: %s)"), taken ? taken : "").c_str());
+  return 1;
 }
 
 int IsYesKey(int key) { return AnswerForKey(key) == ANSWER_YES ? 1 : 0; }

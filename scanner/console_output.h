@@ -6,6 +6,7 @@
 // output when the process has none). Output order between the channels is kept. None fails visibly.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // Ask styles.
 constexpr int ASK_NOTICE = 0;     // "Press any key"
@@ -33,8 +34,8 @@ void ConsoleChar(int c);
 // Formatted text to the screen, character by character as ConsoleChar writes them.
 void ConsolePrintf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // Text in a colour attribute (BIOS form, 0x4F bright white on red). Carriage return and line feed
-// start over with one blank in the normal attribute; the 80th column is never written: the text
-// goes on on a new line in the same attribute.
+// start over with one blank in the normal attribute; the screen's last column (the 80th on an
+// 80-column screen) is never written: the text goes on on a new line in the same attribute.
 void ColorText(const char* text, uint8_t attribute);
 
 // The normal attribute: what uncoloured pieces of coloured output and the blanks are written in.
@@ -57,6 +58,15 @@ void ShowCursor(int on);
 int Ask(const char* text, int style, int skip);
 // 1 when key answers Yes as Ask maps keys (Y, or the translation's letter for Yes).
 int IsYesKey(int key);
+// Shows a question also on the terminal when standard output is redirected away from it, so that the
+// person there sees what to answer; nothing when standard output is the terminal or there is none.
+void ShowQuestionOnTerminal(const std::string& text);
+// Echoes a typed key (or "\b \b") on that terminal, as the console echoes it on standard output.
+void EchoOnTerminal(const std::string& text);
+// After a question was read: when nobody could answer it (the input had ended), writes
+// " (no answer: taken)" to standard output beside the question. Returns 1 when nobody answered.
+int NoteUnanswered(const char* taken);
+
 // Shows text as a notice; when wait is nonzero and dialogs are not skipped (/Y), waits for a key.
 void Notify(const char* text, int wait);
 

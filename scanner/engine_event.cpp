@@ -31,9 +31,12 @@ BaseFigures gBaseFigures;
 
 namespace {
 
-constexpr size_t kResultNameColumns = 54;   // a console result name never takes more columns
-constexpr size_t kProgressNameLimit = 49;   // progress names longer than this are shortened
-constexpr size_t kShortHead = 24, kShortTail = 25;
+// What a result line leaves the name on an 80-column screen; on other widths the name gets the
+// columns the screen has more or less.
+constexpr int kColumnsBesideResultName = 80 - 54;
+// A progress name longer than this many characters less than a result name is shortened.
+constexpr size_t kProgressNameMargin = 5;
+constexpr const char kShortGap[] = " ... ";
 constexpr int kPollEvery = 100;             // keep-alive calls between two keyboard polls
 constexpr int kSpinEvery = 30;              // keep-alive calls between two spinner steps
 constexpr const char kSpinner[4] = {'|', '/', '-', '\\'};
@@ -51,12 +54,16 @@ struct EventState {
 };
 EventState gState;
 
+// A name longer than keepBelowOrEqual: its head, " ... " and its tail, together a result name's columns
+// (24, " ... " and 25 on an 80-column screen).
 std::string Shorten(const char* name, size_t keepBelowOrEqual) {
   size_t len = std::strlen(name);
   if (len <= keepBelowOrEqual) return std::string(name, len);
-  std::string out(name, kShortHead);
-  out += " ... ";
-  out.append(name + len - kShortTail, kShortTail);
+  const size_t kept = ResultNameColumns() - (sizeof kShortGap - 1);
+  const size_t head = kept / 2, tail = kept - head;
+  std::string out(name, head);
+  out += kShortGap;
+  out.append(name + len - tail, tail);
   return out;
 }
 
@@ -126,7 +133,7 @@ void KeepAlive() {
 void ProgressLine(const char* name) {
   if (ConsolePlainLines()) return;  // the progress line overwrites itself: only for a terminal
   ConsoleChar('\r');
-  ConsoleText(std::string(kResultNameColumns, ' ').c_str());
+  ConsoleText(std::string(ResultNameColumns(), ' ').c_str());
   ConsoleChar('\r');
   ConsoleText((ShortProgressName(name) + "  ").c_str());
 }
@@ -148,7 +155,7 @@ void LoadProgress(const BaseLoadStats* stats) {
     return;
   }
   ConsoleChar('\r');
-  ConsoleText(std::string(75, ' ').c_str());
+  ConsoleText(std::string(ConsoleColumns() - 5, ' ').c_str());  // the line up to its last columns
   ConsoleChar('\r');
   // 64-bit product: a base above 42 MB would overflow the percentage in 32 bits.
   int percent = static_cast<int>(static_cast<uint64_t>(stats->CurrentRead) * 100u / stats->CurrentSize);
@@ -321,17 +328,19 @@ bool TakesScanObject(int code) {
 
 }  // namespace
 
+size_t ResultNameColumns() { return static_cast<size_t>(ConsoleColumns() - kColumnsBesideResultName); }
+
 uint8_t DetectionAttribute() { return gSettings.Color == 1 ? kDetectionAttributeColor : kDetectionAttributePlain; }
 
 std::string ShortResultName(const char* name) {
   if (name == nullptr) return std::string();
   // A file or a pipe gets the whole name, so every line can be searched for it.
   if (gSettings.LongStrings == 1 || ConsolePlainLines()) return EscapeControls(name);
-  return EscapeControls(Shorten(name, kResultNameColumns - 1));
+  return EscapeControls(Shorten(name, ResultNameColumns() - 1));
 }
 
 std::string ShortProgressName(const char* name) {
-  return name ? EscapeControls(Shorten(name, kProgressNameLimit)) : std::string();
+  return name ? EscapeControls(Shorten(name, ResultNameColumns() - kProgressNameMargin)) : std::string();
 }
 
 void PlaySound(int kind) {

@@ -42,7 +42,11 @@ constexpr uintptr_t SECTOR_IMAGE_MBR = 0x10;
 // the check result for EV_VERIFY_FILE; 0 for unknown codes.
 int EngineEvent(int code, void* arg);
 
-// Writes one result line for an object: the name part (shortened on the console to 54 columns, in
+// The columns a result line gives an object's name on the console: 54 on an 80-column screen, as many
+// more or less as the terminal has more or fewer columns.
+size_t ResultNameColumns();
+
+// Writes one result line for an object: the name part (shortened on the console to ResultNameColumns, in
 // full in the report), a tab and, when message is not null, the message in attribute. With force 0
 // an object that already had a line gets none. Marks the object as reported.
 void ReportObjectLine(ScanObject* object, const char* message, uint8_t attribute, int force);
@@ -50,10 +54,12 @@ void ReportObjectLine(ScanObject* object, const char* message, uint8_t attribute
 // The attribute of lines that name a detection (depends on the Color setting).
 uint8_t DetectionAttribute();
 
-// The console form of an object name in a result line: the full name when it is shorter than 54
-// characters or LongStrings is on, else its first 24 characters, " ... " and its last 25.
+// The console form of an object name in a result line: the full name when it is shorter than
+// ResultNameColumns (54 on 80 columns), LongStrings is on or the output is plain lines, else its head,
+// " ... " and its tail in that many columns (24 and 25 characters on 80 columns).
 std::string ShortResultName(const char* name);
-// The console form of a name on the progress line: shortened the same way when longer than 49.
+// The console form of a name on the progress line: shortened the same way when longer than
+// ResultNameColumns less 5 (49 on 80 columns).
 std::string ShortProgressName(const char* name);
 
 // Makes a sound when Sound is 1.

@@ -71,15 +71,20 @@ void ShowStartupMessages() {
 bool ConfirmDamagedProgram() {
   if (gRun.StartupStatus & SelfCheckPassed) return true;
   if (!(gSettings.MessageMask & OtherMessages)) return false;
-  PrintOut("\n%s\n", LocText(kMsgSelfDamaged, "ZorDos32.exe has been damaged or infected by unknown virus!"));
-  PrintOut("\n%s%s", LocText(kMsgCancelScan, "Cancel scan process?"), LocText(kMsgYesNoSuffix, " (Yes/No)"));
+  const char* damaged = LocText(kMsgSelfDamaged, "ZorDos32.exe has been damaged or infected by unknown virus!");
+  const std::string question = std::string(LocText(kMsgCancelScan, "Cancel scan process?")) +
+                               LocText(kMsgYesNoSuffix, " (Yes/No)");
+  PrintOut("\n%s\n", damaged);
+  PrintOut("\n%s", question.c_str());
+  ShowQuestionOnTerminal(std::string(damaged) + "\n\n" + question);
   ShowCursor(1);
   const int key = ReadKey();
+  // Nobody to answer (no input left, a cron job): a damaged scanner must not scan on its own.
+  const bool unanswered = NoteUnanswered(LocText(kMsgNoAnswerYes, "Yes")) != 0;
   ConsoleChar('\r');
   ConsoleChar('\n');
   ShowCursor(0);
-  // Nobody to answer (no input left, a cron job): a damaged scanner must not scan on its own.
-  if (DosKeyInputEnded()) {
+  if (unanswered) {
     gRun.ExitCode = 7;
     return false;
   }
@@ -157,7 +162,7 @@ void ScanAndReport() {
   EngineRelease();
   WritePendingAbort();
   if (gRun.options.ShowHelp) return;
-  if (!ConsolePlainLines()) ConsoleText(("\r" + std::string(54, ' ') + "\r").c_str());
+  if (!ConsolePlainLines()) ConsoleText(("\r" + std::string(ResultNameColumns(), ' ') + "\r").c_str());
   ConsoleText(gRun.ScanIncomplete ? LocText(kMsgScanIncomplete, "Scan process incompleted.\n")
                                   : LocText(kMsgScanCompleted, "Scan process completed.\n"));
   PrintOut("%s", FormatStatistics("\n", 0, ScanElapsed(MillisecondTicks())).c_str());

@@ -146,6 +146,7 @@
   M(kMsgNoAnswerNo, 0x9130, "No") \
   M(kMsgNoAnswerCancel, 0x9131, "Cancel") \
   M(kMsgNoAnswerTaken, 0x9132, "(no answer: %s)") \
+  M(kMsgNoAnswerYes, 0x9133, "Yes") \
   /* Base loading */ \
   M(kMsgInsertBaseDisk, 0x9438, "\nInsert disk with Antiviral bases and press <Enter>\n") \
   M(kMsgBasesNotFound, 0x9439, "\nAntiviral bases not found. Press any key to exit\n") \

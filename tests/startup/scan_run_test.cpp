@@ -87,15 +87,17 @@ struct SelfCheckCase {
   bool asked;
   size_t keysRead;
   int exitCode;
+  const char* lineEnd;  // what follows the question on its line
 };
 
 TEST_F(ScanRunTest, FailedSelfCheckAsksWhetherToCancel) {
   const SelfCheckCase cases[] = {
-      {OtherMessages, "y", true, 1, 1},
-      {OtherMessages, "Y", true, 1, 1},
-      {OtherMessages, "n", true, 1, 1},  // the run goes on (and finds no bases here)
-      {OtherMessages, "", true, 0, 7},   // nobody to answer: a damaged scanner does not scan on its own
-      {0, "y", false, 0, 1},             // messages off: the run ends without a question
+      {OtherMessages, "y", true, 1, 1, "\r\n"},
+      {OtherMessages, "Y", true, 1, 1, "\r\n"},
+      {OtherMessages, "n", true, 1, 1, "\r\n"},  // the run goes on (and finds no bases here)
+      // Nobody to answer: a damaged scanner does not scan on its own, and the line says what was taken.
+      {OtherMessages, "", true, 0, 7, " (no answer: Yes)\r\n"},
+      {0, "y", false, 0, 1, "\r\n"},             // messages off: the run ends without a question
   };
   for (const SelfCheckCase& c : cases) {
     SCOPED_TRACE(std::string("keys: ") + c.keys);
@@ -106,7 +108,8 @@ TEST_F(ScanRunTest, FailedSelfCheckAsksWhetherToCancel) {
     gSettings.MessageMask = c.messageMask;
     EXPECT_EQ(PerformRun(), c.exitCode);
     const std::string out = terminal.Written();
-    EXPECT_EQ(Contains(out, "\nZorDos32.exe has been damaged or infected by unknown virus!\n\nCancel scan process? (Yes/No)\r\n"),
+    EXPECT_EQ(Contains(out, std::string("\nZorDos32.exe has been damaged or infected by unknown virus!\n\nCancel scan process? (Yes/No)") +
+                                c.lineEnd),
               c.asked)
         << out;
     EXPECT_EQ(terminal.InputRead(), c.keysRead);

@@ -29,7 +29,7 @@ StringTerminal::StringTerminal() {
   gWritten.clear();
   SetInput("");
   // Not a terminal: no colour codes, and the screen is standard output.
-  TerminalSinks sinks{Write, Write, ReadByte, ByteReady, 0, 1, 0, 0, nullptr};
+  TerminalSinks sinks{Write, Write, ReadByte, ByteReady, 0, 1, 0, 0, nullptr, nullptr};
   TerminalSetSinks(&sinks);
   ConsoleOutputReset();
 }

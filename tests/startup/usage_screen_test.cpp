@@ -79,7 +79,7 @@ int AlwaysReady() { return 1; }
 // Shows the usage screen on a terminal whose input has ended, then ends the process with 0.
 void UsageScreenOnAnEndedTerminal() {
   alarm(20);  // guards the test run against the fault it looks for
-  const TerminalSinks sinks{DiscardOutput, DiscardOutput, InputHasEnded, AlwaysReady, 0, 1, 1, 0, nullptr};
+  const TerminalSinks sinks{DiscardOutput, DiscardOutput, InputHasEnded, AlwaysReady, 0, 1, 1, 0, nullptr, nullptr};
   TerminalSetSinks(&sinks);
   ConsoleOutputReset();
   ShowUsageScreen();

@@ -1,0 +1,234 @@
+// End-to-end runs on a terminal: the console lays its lines out for the terminal's real width, and
+// every question (the ordinary prompts, the self-check, the base path and the missing-base diskette)
+// is shown and answered on the terminal also when standard output is redirected, taken from piped
+// input, or, with neither, answered by its default with one line that says so.
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "tests/console/pty_session.h"
+#include "tests/e2e/package_fixture.h"
+
+namespace {
+
+std::string Quote(const std::string& text) {
+  std::string out = "'";
+  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return out;
+  char buffer[4096];
+  size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+  pclose(pipe);
+  return out;
+}
+
+// One window of a tmux server of the test's own (never the user's): a command runs in it, its exit
+// status lands in a file, and the screen is read back row by row.
+class TmuxWindow {
+ public:
+  TmuxWindow() : server_("zor-e2e-terminal-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {}
+  ~TmuxWindow() { Tmux("kill-server"); }
+  bool Start(const fs::path& folder, const std::string& command, int columns, int rows) {
+    status_ = folder / "window.status";
+    std::error_code ignored;
+    fs::remove(status_, ignored);
+    const std::string line = "cd " + Quote(folder.string()) + " && export TERM=xterm && " + command + "; echo $? > " +
+                             Quote(status_.string()) + "; sleep 60";
+    Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " + Quote(line));
+    return !Tmux("list-sessions").empty();
+  }
+  // Waits (bounded) for the command to end; its exit status, or -1.
+  int Wait() const {
+    for (int i = 0; i < 600; ++i) {
+      std::ifstream in(status_);
+      int value = -1;
+      if (in >> value) return value;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+  }
+  // The rows of the screen and its history, as the terminal shows them (a wrapped line is two rows).
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    std::stringstream screen(Tmux("capture-pane -p -S -200"));
+    for (std::string row; std::getline(screen, row);) rows.push_back(row);
+    return rows;
+  }
+
+ private:
+  std::string Tmux(const std::string& arguments) const {
+    return Capture("tmux -L " + server_ + " " + arguments + " 2>/dev/null");
+  }
+  static int count_;
+  std::string server_;
+  fs::path status_;
+};
+int TmuxWindow::count_ = 0;
+
+class TerminalRun : public PackageFixture {
+ protected:
+  void SetUp() override {
+    PackageFixture::SetUp();
+    if (HasFatalFailure()) return;
+    Write("defdos32.prf", "[Object]\r\nNames=\r\n[Report]\r\nReport=No\r\n");
+  }
+  std::string Command(const std::string& arguments) const { return Quote(program_.string()) + " " + arguments; }
+};
+
+// The row of the screen that holds text; empty when none does.
+std::string RowWith(const std::vector<std::string>& rows, const std::string& text) {
+  for (const std::string& row : rows)
+    if (row.find(text) != std::string::npos) return row;
+  return std::string();
+}
+
+// Columns of a row of UTF-8 text (the banner's box characters take one each).
+size_t Columns(const std::string& row) {
+  size_t columns = 0;
+  for (unsigned char c : row) columns += (c & 0xC0) != 0x80;
+  return columns;
+}
+
+TEST_F(TerminalRun, ResultLinesUseTheTerminalsRealWidth) {
+  // A name of 93 characters: whole on 120 columns (a result name gets the 54 columns of an 80-column
+  // screen and the 40 more), shortened to 14 + " ... " + 15 on 60 columns, to 24 + " ... " + 25 on 80.
+  const std::string stem = std::string(40, 'H') + std::string(44, 'T');
+  Write("t/" + stem + ".com", TestVirusBytes());
+  const std::string name = "C:\\t\\" + stem + ".com";
+  ASSERT_EQ(name.size(), 93u);
+  struct Case {
+    int columns;
+    std::string shown;  // the name as its result line shows it
+  };
+  const Case cases[] = {
+      {120, name},
+      {60, name.substr(0, 14) + " ... " + name.substr(name.size() - 15)},
+      {80, name.substr(0, 24) + " ... " + name.substr(name.size() - 25)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.columns);
+    TmuxWindow window;
+    ASSERT_TRUE(window.Start(folder_, Command("/I0 /P /B 'C:\\t'"), c.columns, 40));
+    EXPECT_EQ(window.Wait(), 4);
+    const std::vector<std::string> rows = window.Rows();
+    std::string all;
+    for (const std::string& row : rows) all += row + "\n";
+    const std::string row = RowWith(rows, "infected: ");
+    EXPECT_EQ(row.rfind(c.shown, 0), 0u) << all;
+    for (const std::string& r : rows) EXPECT_LE(Columns(r), static_cast<size_t>(c.columns)) << all;
+    // The last loading line is cleared before the count of records is written over it.
+    const std::string loaded = RowWith(rows, "Antiviral databases were loaded.");
+    EXPECT_EQ(loaded.rfind("Antiviral databases were loaded.", 0), 0u) << all;
+    EXPECT_EQ(RowWith(rows, "Scan process completed.").rfind("Scan process completed.", 0), 0u) << all;
+  }
+}
+
+// Where the answers come from.
+enum class Answerer { Terminal, Pipe, Nobody };
+
+struct PromptStep {
+  std::string question;  // what the terminal shows before the keys are typed
+  std::string keys;
+};
+
+struct PromptCase {
+  const char* name;
+  Answerer answerer;
+  std::vector<PromptStep> steps;  // the questions in order; the pipe gets all their keys at once
+  int exitCode;
+  std::vector<std::string> output;  // texts standard output must hold
+};
+
+class PromptRun : public TerminalRun {
+ protected:
+  void SetUp() override {
+    TerminalRun::SetUp();
+    if (HasFatalFailure()) return;
+    Write("t/x.com", TestVirusBytes());
+  }
+  // Runs the case: on a terminal with standard output into a file, with piped keys, or with neither.
+  // Returns the exit code; the output is in log.txt.
+  int RunCase(const PromptCase& c, const std::string& arguments) {
+    const std::string command = "cd " + Quote(folder_.string()) + " && exec " + Quote(program_.string()) + " " +
+                                arguments + " > log.txt 2>&1";
+    if (c.answerer != Answerer::Terminal) {
+      std::string keys;
+      for (const PromptStep& step : c.steps) keys += step.keys;
+      std::ofstream(folder_ / "keys.in", std::ios::binary) << (c.answerer == Answerer::Pipe ? keys : "");
+      return Wait(StartDetached({"/bin/sh", "-c", command}, folder_, folder_ / "sh.out", folder_ / "keys.in"));
+    }
+    PtySession session;
+    if (!session.Start({"/bin/sh", "-c", command})) return -2;
+    for (const PromptStep& step : c.steps) {
+      EXPECT_TRUE(session.WaitFor(step.question)) << step.question << "\n" << session.Output();
+      session.Send(step.keys);
+    }
+    const int status = session.Finish();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  void Check(const std::vector<PromptCase>& cases, const std::string& arguments) {
+    for (const PromptCase& c : cases) {
+      SCOPED_TRACE(c.name);
+      EXPECT_EQ(RunCase(c, arguments), c.exitCode) << Read("log.txt");
+      for (const std::string& text : c.output) EXPECT_NE(Read("log.txt").find(text), std::string::npos) << text << "\n" << Read("log.txt");
+    }
+  }
+};
+
+TEST_F(PromptRun, TheSelfCheckQuestionIsAskedWhereSomebodyCanAnswerIt) {
+  UseUnsignedProgram();
+  const std::string damaged = "ZorDos32.exe has been damaged or infected by unknown virus!";
+  const std::string question = "Cancel scan process? (Yes/No)";
+  Check({
+            {"terminal: No, the scan goes on", Answerer::Terminal, {{question, "n"}}, 4, {damaged, question, "infected: EICAR-Test-File"}},
+            {"pipe: Yes, the run ends", Answerer::Pipe, {{question, "y"}}, 1, {damaged, question}},
+            {"pipe: No, the scan goes on", Answerer::Pipe, {{question, "n"}}, 4, {"infected: EICAR-Test-File"}},
+            {"nobody: the run ends with 7", Answerer::Nobody, {}, 7, {question + " (no answer: Yes)\r\n"}},
+        },
+        "/I0 'C:\\t'");
+}
+
+TEST_F(PromptRun, TheBasePathIsAskedWhereSomebodyCanAnswerIt) {
+  fs::create_directories(folder_ / "bases");
+  for (const auto& file : fs::directory_iterator(folder_)) {
+    const std::string extension = file.path().extension().string();
+    if (extension == ".qbc" || extension == ".SET" || extension == ".VND") fs::rename(file.path(), folder_ / "bases" / file.path().filename());
+  }
+  WriteIni("[Configuration]\r\nBasePath=C:\\nowhere\r\n");
+  const std::string question = "Please enter the path to antiviral bases and press ENTER.";
+  Check({
+            {"terminal", Answerer::Terminal, {{"[A:\\]:", "C:\\bases\r"}}, 4, {question, "Loading C:\\bases\\eicar.qbc", "infected: EICAR-Test-File"}},
+            {"pipe", Answerer::Pipe, {{question, "C:\\bases\n"}}, 4, {"Loading C:\\bases\\eicar.qbc", "infected: EICAR-Test-File"}},
+            {"nobody", Answerer::Nobody, {}, 1, {"[A:\\]: (no answer: Cancel)\r\n", "Antiviral bases not found."}},
+        },
+        "/I0 'C:\\t'");
+}
+
+TEST_F(PromptRun, TheMissingBaseDisketteIsAskedWhereSomebodyCanAnswerIt) {
+  fs::create_directories(folder_ / "disk");
+  fs::rename(folder_ / "eicar.qbc", folder_ / "disk/eicar.qbc");
+  const std::string question = "Can't open C:\\eicar.qbc. Do you want to insert diskette with this file? [Ok/Cancel]";
+  const std::vector<PromptStep> dialogue = {
+      {question, "o"},
+      {"Do you want to insert diskette in drive A:\\? [Yes/No]", "n"},
+      {"[A:\\]:", "C:\\disk\r"},
+      {"Please insert diskette with antiviral bases and press ENTER", "\r"},
+  };
+  std::vector<PromptStep> piped = dialogue;
+  piped[2].keys = "C:\\disk\n";
+  piped[3].keys = "\n";
+  Check({
+            {"terminal", Answerer::Terminal, dialogue, 4, {question, "Loading C:\\disk\\eicar.qbc", "infected: EICAR-Test-File"}},
+            {"pipe", Answerer::Pipe, piped, 4, {"Loading C:\\disk\\eicar.qbc", "infected: EICAR-Test-File"}},
+            {"nobody", Answerer::Nobody, {}, 0, {question + " (no answer: Cancel)\r\n", "Can't open file: C:\\eicar.qbc"}},
+        },
+        "/I0 'C:\\t'");
+}
+
+}  // namespace
