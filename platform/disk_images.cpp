@@ -10,6 +10,7 @@
 #include "platform/host_ini.h"
 #include "platform/image_file.h"
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <map>
@@ -32,6 +33,20 @@ struct BiosUnit {
   DiskGeometry geometry;
 };
 std::map<uint8_t, BiosUnit> gUnits;
+// Units [Disks] names whose image could not be opened, with the reason.
+std::map<uint8_t, PathProblem> gUnusableUnits;
+
+// Why an image or device path cannot serve as a BIOS unit.
+PathProblem ImageProblem(const char* hostPath) {
+  if (hostPath[0] != '/') return PathProblem::NotFound;  // units are named by their host path from the root
+  struct stat st {};
+  if (HostCallTable().stat(hostPath, &st) != 0) return ProblemFromHostError(errno);
+  if (!S_ISREG(st.st_mode) && !S_ISBLK(st.st_mode)) return PathProblem::NotAFile;
+  const int fd = HostCallTable().open(hostPath, O_RDONLY | O_CLOEXEC, 0);
+  if (fd < 0) return ProblemFromHostError(errno);
+  HostCallTable().close(fd);
+  return PathProblem::Other;  // it opens, but holds no whole sector
+}
 
 constexpr size_t kPartitionTable = 0x1BE;
 constexpr int kMaxLogicalPartitions = 64;  // bounds the walk of an extended partition's chain
@@ -252,10 +267,23 @@ bool DisksMap(uint8_t unit, const char* hostImage, bool writable) {
   std::shared_ptr<ImageFile> image = OpenImageFile(hostImage, writable);
   if (!image) return false;
   gUnits[unit] = BiosUnit{image, GeometryOf(*image, unit)};
+  gUnusableUnits.erase(unit);
   return true;
 }
 
-void DisksClear() { gUnits.clear(); }
+void DisksClear() {
+  gUnits.clear();
+  gUnusableUnits.clear();
+}
+
+bool DiskUnitNamed(uint8_t unit, PathProblem& problem) {
+  problem = PathProblem::None;
+  if (gUnits.count(unit) != 0) return true;
+  auto it = gUnusableUnits.find(unit);
+  if (it == gUnusableUnits.end()) return false;
+  problem = it->second;
+  return true;
+}
 
 bool DiskGeometryOf(uint8_t unit, DiskGeometry& geometry) {
   auto it = gUnits.find(unit);
@@ -282,7 +310,12 @@ bool DisksLoadFromIni(const char* hostIniPath) {
       else if (strcasecmp(parts[i].c_str(), "readonly") != 0)
         bad = true;
     }
-    if (!bad) DisksMap(static_cast<uint8_t>(unit), parts[0].c_str(), writable);
+    // A unit that was named and cannot be used is remembered, so that its sectors are never passed over
+    // in silence.
+    if (bad)
+      gUnusableUnits[static_cast<uint8_t>(unit)] = PathProblem::Other;
+    else if (!DisksMap(static_cast<uint8_t>(unit), parts[0].c_str(), writable))
+      gUnusableUnits[static_cast<uint8_t>(unit)] = ImageProblem(parts[0].c_str());
   }
   return true;
 }

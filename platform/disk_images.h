@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/file_access.h"
+
 struct FatVolume;
 
 // Largest BIOS transfer: what one DOS memory block of 64 KB holds.
@@ -24,7 +26,8 @@ struct DiskGeometry {
 };
 
 // Reads [Disks] from a program INI at a host path: the BIOS units are replaced by its lines (units
-// without a line no longer exist). Lines that cannot be used (bad unit, image missing) are skipped.
+// without a line no longer exist). Lines with a bad unit number are skipped; a unit whose image or
+// device cannot be opened (or whose options are bad) stays unmapped, and DiskUnitNamed says why.
 // Returns false when the file cannot be read (the units are unchanged).
 bool DisksLoadFromIni(const char* hostIniPath);
 // Maps one BIOS unit to an image or block device; readOnly unless `writable`. Returns false when it
@@ -32,6 +35,10 @@ bool DisksLoadFromIni(const char* hostIniPath);
 bool DisksMap(uint8_t unit, const char* hostImage, bool writable);
 // Forgets every BIOS unit.
 void DisksClear();
+// True when [Disks] names BIOS unit, mapped or not; problem is PathProblem::None when it is mapped, else
+// why its image or device could not be opened (PathProblem::Other for one that holds no sector or bad
+// options).
+bool DiskUnitNamed(uint8_t unit, PathProblem& problem);
 // Geometry of a mapped unit. False when the unit is not mapped.
 bool DiskGeometryOf(uint8_t unit, DiskGeometry& geometry);
 

@@ -20,6 +20,7 @@
 #include "scanner/json_lines.h"
 #include "scanner/report_file.h"
 #include "scanner/run_state.h"
+#include "scanner/sector_probe.h"
 #include "scanner/statistics.h"
 #include "scanner/unscanned_object.h"
 #include "scanner/text_format.h"
@@ -230,6 +231,13 @@ int OnObjectDone(ScanObject* object) {
   if (flags & RF_INTERFACE_FAULT) PlainLine(object, kMsgInterfaceFault, "intrface fault.");
   if (flags & RF_KERNEL_FAULT) PlainLine(object, kMsgKernelFault, "kernel fault.");
   if (object->Open_File == nullptr && object->Entry_Index == 0) AddScannedKilobytes(object->Size / 1024 + 1);
+  // Sectors that exist and could not be read: never a silent pass (no "ok." either).
+  if ((flags & RF_NOT_SCANNED) && (flags & RF_CANT_OPEN) && HasSectors(*object)) {
+    CountStatistic(STAT_IO_ERRORS);
+    JsonError(object, "I/O error", "I/O error.");
+    PlainLine(object, kMsgIoError, "I/O error.");
+    return 0;
+  }
   if (flags & RF_NOT_SCANNED) return 0;
 
   if (object->Object_Type == OBJECT_FILE && object->Packed_Level == 0) CountStatistic(STAT_FILES);

@@ -12,6 +12,7 @@
 #include "engine/scan_object.h"
 #include "platform/clock.h"
 #include "platform/dir_search.h"
+#include "platform/disk_images.h"
 #include "platform/dos_paths.h"
 #include "platform/file_access.h"
 #include "platform/file_options.h"
@@ -37,7 +38,7 @@ uint32_t gTopLevelPathLength = 0;
 
 namespace {
 
-constexpr int kMaxBiosDisks = 16;       // the master boot record probe stops after this many
+constexpr int kMaxBiosDisks = 16;       // hard disk units 80h .. 8Fh are looked for
 constexpr size_t kMaxUserMaskToken = 12; // longer user masks cannot be 8.3 masks and are dropped
 // The platform answers as MS-DOS 7.10 does, which reads removable boot sectors itself.
 constexpr bool kDosAtLeast710 = true;
@@ -184,6 +185,11 @@ void SetLocationExcludeMasks(const ScanLocation* loc) {
   for (const std::string& token : SplitMasks(loc->ExcludeMask)) SetExcludeMasks(Upper(token).c_str());
 }
 
+// The DOS drive number (0 = A:) of a path that starts with a drive letter.
+uint8_t DriveIndex(const std::string& path) {
+  return static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(path[0])) - 'A');
+}
+
 // Size of a file from its directory entry (0 when it cannot be listed).
 uint32_t DirectorySize(const std::string& path) {
   FindData found;
@@ -242,6 +248,15 @@ bool ScanEntry(LocationEntry* entry) {
   }
   if (target.size() == 2 && target[1] == ':') target += '\\';
 
+  // A drive served from an image whose file system cannot be read has no diskette to change: its boot
+  // sector is still scanned, and its files are said not to be.
+  if (IsDriveRoot(target) && !PathExists(target) && DosDriveHasSectors(DriveIndex(target))) {
+    if (loc->Sectors && !gRun.options.SkipBootTest &&
+        (driveType == DRIVE_FLOPPY || (driveType == DRIVE_REMOVABLE && !kDosAtLeast710)))
+      ScanBootSector(target.c_str(), driveType);
+    if (loc->Files && gRun.ScanActive) ReportUnscanned(target, LocText(kMsgNoFileSystem, "file system cannot be read."));
+    return gRun.ScanActive != 0;
+  }
   // Wait for media: only a floppy drive root may get its diskette now.
   while (!PathExists(target)) {
     const bool floppyRoot = IsDriveRoot(target) && driveType == DRIVE_FLOPPY;
@@ -386,12 +401,20 @@ int ScanBootSector(const char* drivePath, uint32_t driveType) {
 
 void ScanMasterBootRecords() {
   uint8_t sector[512];
-  int disks = 0;
-  while (disks < kMaxBiosDisks && ProbeBiosDisk(static_cast<uint8_t>(0x80 + disks), sector)) ++disks;
-  for (int n = 0; n < disks && gRun.ScanActive; ++n) {
+  for (int n = 0; n < kMaxBiosDisks && gRun.ScanActive; ++n) {
+    const uint8_t unit = static_cast<uint8_t>(0x80 + n);
+    PathProblem problem = PathProblem::None;
+    if (!DiskUnitNamed(unit, problem)) continue;
     char name[OBJECT_NAME_SIZE];
     std::snprintf(name, sizeof name, LocText(kMsgMasterBootRecord, "Master Boot Record of HDD%d"), n + 1);
-    ProcessSectorObject(OBJECT_MBR, static_cast<uint8_t>(0x80 + n), 2, name, BuildMode() | MODE_EACH_ENTRY);
+    // A disk the program INI names and that cannot be read was asked for and not scanned.
+    if (problem != PathProblem::None) {
+      ReportUnscanned(name, problem);
+    } else if (!ProbeBiosDisk(unit, sector)) {
+      ReportUnscanned(name, LocText(kMsgIoError, "I/O error."));
+    } else {
+      ProcessSectorObject(OBJECT_MBR, unit, 2, name, BuildMode() | MODE_EACH_ENTRY);
+    }
   }
 }
 

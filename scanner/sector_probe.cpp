@@ -2,6 +2,7 @@
 // disk probe of the scan driver.
 #include "scanner/sector_probe.h"
 
+#include "engine/scan_object.h"
 #include "engine/sector_calls.h"
 #include "platform/disk_images.h"
 
@@ -21,3 +22,8 @@ void InstallSectorLayer() {
 }
 
 int ProbeBiosDisk(uint8_t unit, uint8_t* buffer) { return BiosReadSectors(unit, 0x0001, 0, 1, buffer); }
+
+bool HasSectors(const ScanObject& object) {
+  if (object.Object_Type == OBJECT_MBR) return true;
+  return object.Object_Type == OBJECT_BOOT && DosDriveHasSectors(object.Drive);
+}

@@ -85,6 +85,7 @@
   M(kMsgPathTooLong, 0x9112, "path too long.") \
   M(kMsgNotAFile, 0x9113, "not a file.") \
   M(kMsgTooLarge, 0x9115, "too large.") \
+  M(kMsgNoFileSystem, 0x9116, "file system cannot be read.") \
   M(kMsgCantOpenObject, 0x9114, "I/O error (can't open file).") \
   /* Engine events: base loading and linking */ \
   M(kMsgCantOpenFile, 0x933E, "Can't open file: %s") \

@@ -287,4 +287,41 @@ TEST_F(DiskRun, SkipOptionsChooseTheSectorObjects) {
   }
 }
 
+// Sectors that exist and cannot be read never pass in silence: each unreadable master boot record and
+// the files of an image whose volume cannot be read get a line with the reason, count as I/O errors and
+// end with 8. Drives of host folders have no sectors and stay silent.
+TEST_F(DiskRun, SectorsThatCannotBeReadAreNamedWithTheReason) {
+  MustShell("mkfs.fat -C -R 8 floppy.img 1440 && cp floppy.img cut.img && truncate -s 1000 cut.img && "
+            "head -c 100 floppy.img > short.img && mkdir -p folder.img");
+  struct Case {
+    std::string disks, drives;
+    std::vector<std::string> arguments;
+    std::map<std::string, std::vector<std::string>> lines;  // the report lines of these objects
+  };
+  const Case cases[] = {
+      {"80=" + Image("missing.img") + "\r\n81=" + Image("floppy.img") + "\r\n", "", {"C:\\t"},
+       {{"Master Boot Record of HDD1", {"not found."}}, {"Master Boot Record of HDD2", {"ok."}}}},
+      {"80=" + Image("short.img") + "\r\n", "", {"C:\\t"}, {{"Master Boot Record of HDD1", {"I/O error (can't open file)."}}}},
+      {"80=" + Image("folder.img") + "\r\n", "", {"C:\\t"}, {{"Master Boot Record of HDD1", {"not a file."}}}},
+      {"80=" + Image("floppy.img") + ",fast\r\n", "", {"C:\\t"}, {{"Master Boot Record of HDD1", {"I/O error (can't open file)."}}}},
+      // The boot sector of a cut image is read; its files cannot be: said once, not asked as a diskette.
+      {"", "A=" + Image("cut.img") + "\r\n", {"/1", "A:"},
+       {{"Boot sector of drive a:\\", {"ok."}}, {"a:\\", {"file system cannot be read."}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.disks + c.drives);
+    WriteDisksIni(c.disks, c.drives);
+    std::vector<std::string> args{"/O", "/WT=C:\\scan.rep"};
+    args.insert(args.end(), c.arguments.begin(), c.arguments.end());
+    EXPECT_EQ(Run(args), 8) << Output();
+    for (const auto& [object, lines] : c.lines) EXPECT_EQ(LinesOf(object), lines) << object << "\n" << Read("scan.rep");
+    EXPECT_EQ(Output().find("Insert next floppy disk"), std::string::npos) << Output();
+  }
+  // Host folders only: no sector objects, no lines, nothing counted.
+  WriteIni();
+  EXPECT_EQ(Run({"/O", "/WT=C:\\scan.rep", "C:\\t"}), 0) << Output();
+  EXPECT_EQ(Read("scan.rep").find("Boot sector"), std::string::npos) << Read("scan.rep");
+  EXPECT_NE(Output().find("Sector Objects :      0"), std::string::npos) << Output();
+}
+
 }  // namespace
