@@ -94,15 +94,14 @@ constexpr PromptKey kPromptKeys[] = {
 };
 
 // The option line: the offered action first, the other two in their fixed order.
-void WriteOptionLine(int offered) {
+std::string OptionLine(int offered) {
   const char* report = LocText(kMsgActionReportOnly, "Report only");
   const char* disinfect = LocText(kMsgActionDisinfect, "disInfect");
   const char* remove = LocText(kMsgActionDelete, "Delete");
   const char* order[3][3] = {{report, disinfect, remove}, {disinfect, report, remove}, {remove, report, disinfect}};
-  if (offered < 0 || offered > 2) return;
-  ConsoleText(Format(LocText(kMsgOptionLineFirst, " - %s (Ok/"), order[offered][0]).c_str());
-  ConsoleText(Format("%s/", order[offered][1]).c_str());
-  ConsoleText(Format(LocText(kMsgOptionLineLast, "%s/Cancel/Stop)\n"), order[offered][2]).c_str());
+  if (offered < 0 || offered > 2) return std::string();
+  return Format(LocText(kMsgOptionLineFirst, " - %s (Ok/"), order[offered][0]) + Format("%s/", order[offered][1]) +
+         Format(LocText(kMsgOptionLineLast, "%s/Cancel/Stop)\n"), order[offered][2]);
 }
 
 // Asks about one infected object and turns the result into the answer for the engine.
@@ -305,12 +304,23 @@ void WaitForEnter() {
 
 int AskInfectedAction(InfectedPrompt* prompt) {
   if (prompt == nullptr) return PROMPT_CANCEL;
-  PrintOut("%s  ", prompt->objectText.c_str());
-  PrintOut("%s %s\n", LocText(kMsgInfectedByVirus, "Infected by virus:"), prompt->virusName.c_str());
-  ConsoleText(LocText(kMsgActions, "Actions"));
-  WriteOptionLine(prompt->action);
-  if (Skip()) return PROMPT_OK;
+  const std::string infected =
+      Format("%s  %s %s\n", prompt->objectText.c_str(), LocText(kMsgInfectedByVirus, "Infected by virus:"),
+             prompt->virusName.c_str());
+  PrintOut("%s", infected.c_str());
+  // The line end follows the answer, so that the note of an answer nobody gave stays on the line.
+  std::string options = std::string(LocText(kMsgActions, "Actions")) + OptionLine(prompt->action);
+  const bool lineEnd = !options.empty() && options.back() == '\n';
+  if (lineEnd) options.pop_back();
+  ConsoleText(options.c_str());
+  if (Skip()) {
+    if (lineEnd) ConsoleText("\n");
+    return PROMPT_OK;
+  }
+  ShowQuestionOnTerminal(infected + options);
   int key = ReadKey();
+  NoteUnanswered(LocText(kMsgNoAnswerCancel, "Cancel"));
+  if (lineEnd) ConsoleText("\n");
   // A cursor or function key cancels; its scan code is read too, or the next prompt would take it
   // as its key (left arrow's 0x4B is "K", disinfect; Delete's 0x53 is "S", stop).
   if (key == 0) {

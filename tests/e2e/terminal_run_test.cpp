@@ -155,6 +155,7 @@ class PromptRun : public TerminalRun {
   // Runs the case: on a terminal with standard output into a file, with piped keys, or with neither.
   // Returns the exit code; the output is in log.txt.
   int RunCase(const PromptCase& c, const std::string& arguments) {
+    Write("t/x.com", TestVirusBytes());  // a case may have deleted it
     const std::string command = "cd " + Quote(folder_.string()) + " && exec " + Quote(program_.string()) + " " +
                                 arguments + " > log.txt 2>&1";
     if (c.answerer != Answerer::Terminal) {
@@ -180,6 +181,18 @@ class PromptRun : public TerminalRun {
     }
   }
 };
+
+TEST_F(PromptRun, TheInfectedObjectQuestionIsAskedWhereSomebodyCanAnswerIt) {
+  const std::string question = "Actions - Report only (Ok/disInfect/Delete/Cancel/Stop)";
+  const std::string applyToAll = "Apply to all infected objects [Yes/No]";
+  Check({
+            {"terminal: delete", Answerer::Terminal, {{question, "d"}, {applyToAll, "n"}}, 6,
+             {"Infected by virus: EICAR-Test-File", question, "deleted: EICAR-Test-File"}},
+            {"pipe: delete", Answerer::Pipe, {{question, "d"}, {applyToAll, "n"}}, 6, {"deleted: EICAR-Test-File"}},
+            {"nobody: reported only", Answerer::Nobody, {}, 4, {question + " (no answer: Cancel)\r\n"}},
+        },
+        "/I1 'C:\\t'");
+}
 
 TEST_F(PromptRun, TheSelfCheckQuestionIsAskedWhereSomebodyCanAnswerIt) {
   UseUnsignedProgram();
