@@ -18,6 +18,7 @@
 #include "platform/file_access.h"
 #include "platform/host_calls.h"
 #include "platform/image_drive_paths.h"
+#include "platform/pseudo_files.h"
 
 // The entries of one search, found and sorted at FindFirst, handed out one by one.
 struct DirSearchState {
@@ -111,7 +112,10 @@ bool FillEntry(const std::string& hostFolder, const char* name, dev_t folderDevi
     // A link to a file stands for that file; links to folders are not followed, so walks end.
     if (HostCallTable().stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   }
-  if (S_ISDIR(st.st_mode) && IsPseudoMount(path, st.st_dev, folderDevice)) return false;
+  if (S_ISDIR(st.st_mode) && IsPseudoMount(path, st.st_dev, folderDevice)) {
+    NoteLeftOutPseudoMount(path);  // the walk says so
+    return false;
+  }
   // Devices, pipes and sockets are no DOS files: opening a pipe would wait for ever.
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
   entry.name = name;

@@ -12,6 +12,7 @@
 #include "engine/scan_object.h"
 #include "platform/console.h"
 #include "platform/file_access.h"
+#include "platform/pseudo_files.h"
 #include "platform/keyboard.h"
 #include "platform/terminal.h"
 #include "platform/signature.h"
@@ -237,6 +238,18 @@ int OnObjectDone(ScanObject* object) {
     JsonError(object, "I/O error", "I/O error.");
     PlainLine(object, kMsgIoError, "I/O error.");
     return 0;
+  }
+  // A file of a pseudo file system shows no size, so nothing of it was read: said, and counted, as for
+  // any file asked for and not scanned.
+  if ((flags & RF_NOT_SCANNED) && object->Object_Type == OBJECT_FILE && object->Archive_Level == 0 &&
+      object->Packed_Level == 0 && object->Size == 0) {
+    const std::string name(object->Object_Name, strnlen(object->Object_Name, OBJECT_NAME_SIZE));
+    if (OnPseudoFileSystem(name.c_str())) {
+      CountStatistic(STAT_IO_ERRORS);
+      JsonError(object, "not read", "pseudo file, not read.");
+      ReportObjectLine(object, LocText(kMsgPseudoFile, "pseudo file, not read."), NormalAttribute(), 1);
+      return 0;
+    }
   }
   if (flags & RF_NOT_SCANNED) return 0;
 

@@ -19,6 +19,7 @@
 #include "platform/memory_files.h"
 #include "platform/whole_file.h"
 #include "platform/memory_image.h"
+#include "platform/pseudo_files.h"
 #include "scanner/actions.h"
 #include "scanner/console_output.h"
 #include "scanner/folder_walk.h"
@@ -185,6 +186,13 @@ void SetLocationExcludeMasks(const ScanLocation* loc) {
   for (const std::string& token : SplitMasks(loc->ExcludeMask)) SetExcludeMasks(Upper(token).c_str());
 }
 
+// The mount points of pseudo file systems the walk met and left out: named, not counted (their files
+// are views of the running system, not stored data; naming such a folder scans it).
+void ReportLeftOutMounts() {
+  for (const std::string& mount : TakeLeftOutPseudoMounts())
+    ReportLeftOut(mount, LocText(kMsgPseudoMountLeftOut, "pseudo file system, left out."));
+}
+
 // The DOS drive number (0 = A:) of a path that starts with a drive letter.
 uint8_t DriveIndex(const std::string& path) {
   return static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(path[0])) - 'A');
@@ -282,6 +290,7 @@ bool ScanEntry(LocationEntry* entry) {
       if (!root || SetCurrentDrive(target[0])) {
         ResetDriveValues(MillisecondTicks());
         WalkFolder(target, mode);
+        ReportLeftOutMounts();
         if (gSettings.RepForEachDisk) ReportDriveSection(target.c_str());
       }
       if (!gRun.ScanActive) return false;

@@ -27,6 +27,10 @@ void ReportUnscanned(const std::string& name, PathProblem problem) { ReportUnsca
 
 void ReportUnscanned(const std::string& name, const char* why) {
   CountStatistic(STAT_IO_ERRORS);
+  ReportLeftOut(name, why);
+}
+
+void ReportLeftOut(const std::string& name, const char* why) {
   ConsoleChar('\r');
   ConsoleText((ShortResultName(name.c_str()) + "\t").c_str());
   ColorText(why, NormalAttribute());

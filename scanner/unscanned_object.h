@@ -12,3 +12,6 @@ const char* UnscannedText(PathProblem problem);
 // Writes "<name>\t<why>" to the console and the report and counts an I/O error.
 void ReportUnscanned(const std::string& name, PathProblem problem);
 void ReportUnscanned(const std::string& name, const char* why);
+// Writes "<name>\t<why>" to the console and the report for what the walk leaves out on purpose (the
+// mount point of a pseudo file system inside a scanned tree); nothing is counted.
+void ReportLeftOut(const std::string& name, const char* why);
