@@ -3,6 +3,7 @@
 // --help shows the usage screen.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
 
 #include "tests/console/pty_session.h"
@@ -113,11 +114,25 @@ TEST_F(CommandLineRun, WhatCouldNotBeScannedIsNamedCountedAndGivesEight) {
 }
 
 TEST_F(CommandLineRun, AFileThatCannotBeOpenedIsNamedWithTheReason) {
-  if (geteuid() == 0) GTEST_SKIP() << "root opens every file";
   Write("t/locked.com", "locked away");
   fs::permissions(folder_ / "t/locked.com", fs::perms::none);
-  EXPECT_EQ(Run({"/I0", "/*", "/WT=C:\\r.rep", "C:\\t\\locked.com"}), 8) << Output();
-  EXPECT_NE(Read("r.rep").find("C:\\t\\locked.com\taccess denied.\r\n"), std::string::npos) << Read("r.rep");
+  fs::create_directories(folder_ / "out");
+  std::vector<std::string> argv = ProgramArgv({"/I0", "/*", "/WT=C:\\out\\r.rep", "C:\\t\\locked.com"});
+  if (geteuid() == 0) {
+    // Root opens every file: the run is made by an unprivileged user, to whom the package is open and
+    // the report folder writable.
+    const char* setpriv = "/usr/bin/setpriv";  // util-linux
+    if (access(setpriv, X_OK) != 0) GTEST_SKIP() << "no setpriv to run as another user (scripts/bootstrap)";
+    const fs::perms open = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                           fs::perms::others_read | fs::perms::others_exec;
+    fs::permissions(folder_, open);
+    fs::permissions(program_, open);
+    fs::permissions(folder_ / "out", fs::perms::all);
+    argv.insert(argv.begin(), {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"});
+  }
+  EXPECT_EQ(Wait(StartDetached(argv, folder_, folder_ / "run.out")), 8) << Output();
+  EXPECT_NE(Read("out/r.rep").find("C:\\t\\locked.com\taccess denied.\r\n"), std::string::npos)
+      << Read("out/r.rep") << Output();
 }
 
 TEST_F(CommandLineRun, AReportThatCannotBeWrittenIsSaidAtOnceAndAtTheEnd) {
@@ -383,6 +398,59 @@ TEST(ReadmeCommands, AddingYourOwnRecordWorksAsWritten) {
   EXPECT_NE(out.str().find("\n4\n"), std::string::npos) << out.str();
   std::error_code ec;
   fs::remove_all(work, ec);
+}
+
+}  // namespace
+
+namespace {
+
+// The host's mount table: does a pseudo file system of this type sit at this point?
+bool Mounted(const std::string& point, const std::string& type) {
+  std::ifstream mounts("/proc/self/mounts");
+  std::string device, at, kind, rest;
+  while (mounts >> device >> at >> kind && std::getline(mounts, rest))
+    if (at == point && kind == type) return true;
+  return false;
+}
+
+// Pseudo file systems named on the command line are walked: every object gets a line or a count, and
+// nothing hangs (files without end or that block are never read: their size is 0). Their mounts met
+// inside a named tree are left out with a line that says so.
+TEST_F(CommandLineRun, PseudoFileSystemsNamedOrMetInsideATree) {
+  if (!fs::exists("/proc/self/status")) GTEST_SKIP() << "no proc file system";
+  Write("qebdos32.ini", "[QEB32]\r\nLocFile=None\r\n[Drives]\r\nC=" + folder_.string() + "\r\nD=/\r\n");
+  struct Case {
+    std::string path;
+    std::vector<int> exitCodes;  // what may come back
+    std::string line;            // a report line that must show ("" none)
+  };
+  std::vector<Case> cases = {
+      {"/proc/self", {8}, "D:\\proc\\self\\status\tpseudo file, not read."},
+      {"/proc/self/status", {8}, "D:\\proc\\self\\status\tpseudo file, not read."},
+      // Files that would block or never end, named one by one: not read, never waited for.
+      {"/proc/self/pagemap", {8}, "D:\\proc\\self\\pagemap\tpseudo file, not read."},
+  };
+  if (fs::exists("/sys/kernel")) cases.push_back({"/sys/kernel", {0, 8}, ""});
+  if (Mounted("/dev/pts", "devpts")) cases.push_back({"/dev", {0, 4, 8}, "D:\\dev\\pts\tpseudo file system, left out."});
+  // A tmpfs is no pseudo file system: its files are stored data.
+  char shm[] = "/dev/shm/zor-e2e-XXXXXX";
+  const bool shmMade = fs::exists("/dev/shm") && mkdtemp(shm) != nullptr;
+  if (shmMade) {
+    WriteHostFile(fs::path(shm) / "x.com", TestVirusBytes());
+    std::string dos = std::string("D:") + shm;
+    for (char& c : dos) c = c == '/' ? '\\' : c;
+    cases.push_back({shm, {4}, dos + "\\x.com\tinfected: EICAR-Test-File"});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const int code = Run({"/I0", "/*", "/O", "/WT=C:\\r.rep", c.path});
+    EXPECT_NE(std::find(c.exitCodes.begin(), c.exitCodes.end(), code), c.exitCodes.end()) << code << "\n" << Output();
+    EXPECT_NE(Output().find("Scan process completed."), std::string::npos) << Output();
+    if (!c.line.empty()) {
+      EXPECT_NE(Read("r.rep").find(c.line + "\r\n"), std::string::npos) << Read("r.rep");
+    }
+  }
+  if (shmMade) fs::remove_all(shm);
 }
 
 }  // namespace
