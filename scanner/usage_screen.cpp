@@ -53,5 +53,7 @@ const UsageLine* UsageScreenLines(size_t* count) {
 
 void ShowUsageScreen() {
   for (const UsageLine& line : kUsageLines) ConsoleText(LocText(line.number, line.text));
+  // Standard output may be a file ("ZorDos32 /? > help.txt"): the terminal is told what the wait is for.
+  ShowQuestionOnTerminal(LocText(kMsgUsageFinish, "Press Enter to finish...\n"));
   WaitForEnter();
 }

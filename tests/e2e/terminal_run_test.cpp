@@ -194,6 +194,15 @@ TEST_F(PromptRun, TheInfectedObjectQuestionIsAskedWhereSomebodyCanAnswerIt) {
         "/I1 'C:\\t'");
 }
 
+TEST_F(PromptRun, TheUsageScreenSaysOnTheTerminalWhatItWaitsFor) {
+  const std::string wait = "Press Enter to finish...";
+  Check({
+            {"terminal", Answerer::Terminal, {{wait, "\r"}}, 1, {"Usage: ZorDos32.exe [options] path", wait}},
+            {"nobody", Answerer::Nobody, {}, 1, {"Usage: ZorDos32.exe [options] path", wait}},
+        },
+        "/?");
+}
+
 TEST_F(PromptRun, TheSelfCheckQuestionIsAskedWhereSomebodyCanAnswerIt) {
   UseUnsignedProgram();
   const std::string damaged = "ZorDos32.exe has been damaged or infected by unknown virus!";
