@@ -159,13 +159,16 @@ PageSlot* GetPage(CachedFile* h, uint32_t offset, bool forWrite) {
     // A page wholly past the length has nothing on disk; seeking there would make the platform pad the
     // file with filler bytes although nothing was written yet.
     if (offset < h->size) {
+      // One host read of what the file holds of the page: no seek before it, and no second read
+      // that only finds the end of a short file.
       uint32_t count = 0;
-      if (!PositionFile(h, offset) || FileRead(h->file, slot->buffer, CACHE_PAGE_SIZE, &count, nullptr) != 1) {
-        h->filePos = CACHE_POS_UNKNOWN;
+      const uint32_t want = std::min<uint32_t>(CACHE_PAGE_SIZE, h->size - offset);
+      const int read = FileReadAt(h->file, offset, slot->buffer, want, &count);
+      h->filePos = CACHE_POS_UNKNOWN;  // where the platform file stands now is its own affair
+      if (read != 1) {
         ReleaseSlot(slot);
         return nullptr;
       }
-      h->filePos = offset + count;
       slot->valid = std::min<uint32_t>(count, CACHE_PAGE_SIZE);
     }
     if (failed && !forWrite) return nullptr;

@@ -18,19 +18,17 @@
 #include "platform/file_access.h"
 #include "platform/host_calls.h"
 #include "platform/image_drive_paths.h"
+#include "platform/listed_folders.h"
 #include "platform/pseudo_files.h"
 
-// The entries of one search, found and sorted at FindFirst, handed out one by one.
+// The entries of one search, found and sorted at FindFirst, handed out one by one. A search of a host
+// folder registers its listing (platform/listed_folders.h) until FindClose.
 struct DirSearchState {
-  struct Entry {
-    std::string name;
-    uint32_t attributes;
-    uint32_t size;
-    uint16_t date;
-    uint16_t time;
-  };
+  using Entry = ListedEntry;
   std::vector<Entry> entries;
   size_t next = 0;
+  ListedFolder listed;
+  ~DirSearchState() { ListedFolderRemove(listed); }
 };
 
 namespace {
@@ -103,18 +101,46 @@ bool GlobMatch(const char* mask, const char* name) {
   return *mask == '\0';
 }
 
-bool FillEntry(const std::string& hostFolder, const char* name, dev_t folderDevice, DirSearchState::Entry& entry) {
-  std::string path = hostFolder == "/" ? "/" + std::string(name) : hostFolder + "/" + name;
-  struct stat st {};
-  if (HostCallTable().lstat(path.c_str(), &st) != 0) return false;
-  NoteExistingHostPath(path);
-  if (S_ISLNK(st.st_mode)) {
-    // A link to a file stands for that file; links to folders are not followed, so walks end.
-    if (HostCallTable().stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+// What the directory entry's type tells before any stat: whether the entry may be a file or folder at
+// all (devices, pipes and sockets never are), and whether it is a link whose target decides.
+enum class EntryKind { Unknown, Plain, Link, Never };
+
+EntryKind KindFromType(unsigned char type) {
+  switch (type) {
+    case DT_REG:
+    case DT_DIR: return EntryKind::Plain;
+    case DT_LNK: return EntryKind::Link;
+    case DT_UNKNOWN: return EntryKind::Unknown;  // file systems that do not fill the type
+    default: return EntryKind::Never;
   }
-  if (S_ISDIR(st.st_mode) && IsPseudoMount(path, st.st_dev, folderDevice)) {
-    NoteLeftOutPseudoMount(path);  // the walk says so
+}
+
+// Fills an entry from one stat relative to the listed folder's handle (folderFd; AT_FDCWD with a full
+// path for hostFolder + name). Returns: false for entries a search leaves out.
+bool FillEntry(const std::string& hostFolder, int folderFd, const char* name, EntryKind kind, dev_t folderDevice,
+               DirSearchState::Entry& entry) {
+  if (kind == EntryKind::Never) return false;  // devices, pipes and sockets: no stat needed to know
+  std::string path;
+  const char* at = name;
+  if (folderFd == AT_FDCWD) {
+    path = hostFolder == "/" ? "/" + std::string(name) : hostFolder + "/" + name;
+    at = path.c_str();
+  }
+  struct stat st {};
+  // A link to a file stands for that file; links to folders are not followed, so walks end. The
+  // entry type names a link already; without it the link shows in the first stat.
+  if (HostCallTable().fstatat(folderFd, at, &st, kind == EntryKind::Link ? 0 : AT_SYMLINK_NOFOLLOW) != 0)
     return false;
+  if (kind == EntryKind::Link && !S_ISREG(st.st_mode)) return false;
+  if (S_ISLNK(st.st_mode)) {
+    if (HostCallTable().fstatat(folderFd, at, &st, 0) != 0 || !S_ISREG(st.st_mode)) return false;
+  }
+  if (S_ISDIR(st.st_mode) && st.st_dev != folderDevice) {
+    const std::string path = hostFolder == "/" ? "/" + std::string(name) : hostFolder + "/" + name;
+    if (IsPseudoMount(path, st.st_dev, folderDevice)) {
+      NoteLeftOutPseudoMount(path);  // the walk says so
+      return false;
+    }
   }
   // Devices, pipes and sockets are no DOS files: opening a pipe would wait for ever.
   if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
@@ -123,9 +149,8 @@ bool FillEntry(const std::string& hostFolder, const char* name, dev_t folderDevi
   if ((st.st_mode & S_IWUSR) == 0) entry.attributes |= ATTR_READONLY;
   if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
     entry.attributes |= ATTR_HIDDEN;
-  entry.size = S_ISDIR(st.st_mode) ? 0
-               : static_cast<uint64_t>(st.st_size) > 0xFFFFFFFFu ? 0xFFFFFFFFu
-                                                              : static_cast<uint32_t>(st.st_size);
+  entry.fullSize = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
+  entry.size = entry.fullSize > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(entry.fullSize);
   HostTimeToDos(static_cast<int64_t>(st.st_mtime), entry.date, entry.time);
   return true;
 }
@@ -173,7 +198,7 @@ bool FindFirstOnImage(FatVolume* volume, const FatPath& folder, const std::strin
   std::vector<DirSearchState::Entry> dots;
   for (const FatEntryInfo& info : found) {
     if (!NameMatches(names, info)) continue;
-    DirSearchState::Entry entry{info.name, info.attributes, info.size, info.date, info.time};
+    DirSearchState::Entry entry{info.name, info.attributes, info.size, info.date, info.time, info.size};
     // System files need the system bit in the search, as hidden ones need the hidden bit.
     if (!AttributesAllowed(entry.attributes, attributes)) continue;
     (info.name == "." || info.name == ".." ? dots : state->entries).push_back(std::move(entry));
@@ -233,7 +258,8 @@ bool FindPlainName(const std::string& folder, const std::string& hostFolder, con
   struct stat folderStat {};
   const dev_t folderDevice = HostCallTable().stat(hostFolder.c_str(), &folderStat) == 0 ? folderStat.st_dev : 0;
   DirSearchState::Entry entry;
-  if (!DosMaskMatch(names.c_str(), name.c_str()) || !FillEntry(hostFolder, name.c_str(), folderDevice, entry) ||
+  if (!DosMaskMatch(names.c_str(), name.c_str()) ||
+      !FillEntry(hostFolder, AT_FDCWD, name.c_str(), EntryKind::Unknown, folderDevice, entry) ||
       !AttributesAllowed(entry.attributes, attributes))
     return false;
   auto* state = new DirSearchState;
@@ -263,17 +289,19 @@ bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
     gLastFindProblem = ProblemFromHostError(errno);
     return false;
   }
+  // Every entry is looked at relative to the folder's handle: the host does not walk the path again.
+  const int folderFd = dirfd(dir);
   struct stat folderStat {};
-  const dev_t folderDevice = HostCallTable().stat(hostFolder.c_str(), &folderStat) == 0 ? folderStat.st_dev : 0;
+  const dev_t folderDevice = HostCallTable().fstatat(folderFd, ".", &folderStat, 0) == 0 ? folderStat.st_dev : 0;
   auto* state = new DirSearchState;
   while (struct dirent* host = HostCallTable().readdir(dir)) {
     if (std::strcmp(host->d_name, ".") == 0 || std::strcmp(host->d_name, "..") == 0) continue;
     if (!DosMaskMatch(names.c_str(), host->d_name)) continue;
     DirSearchState::Entry entry;
-    if (FillEntry(hostFolder, host->d_name, folderDevice, entry) && AttributesAllowed(entry.attributes, attributes))
+    if (FillEntry(hostFolder, folderFd, host->d_name, KindFromType(host->d_type), folderDevice, entry) &&
+        AttributesAllowed(entry.attributes, attributes))
       state->entries.push_back(std::move(entry));
   }
-  HostCallTable().closedir(dir);
   std::sort(state->entries.begin(), state->entries.end(),
             [](const DirSearchState::Entry& a, const DirSearchState::Entry& b) { return a.name < b.name; });
   // Subfolders list "." and ".." first, as DOS does; a drive root has neither.
@@ -281,14 +309,24 @@ bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
   if (!isRoot && (attributes & ATTR_DIRECTORY) != 0) {
     for (const char* dots : {"..", "."}) {
       DirSearchState::Entry entry;
-      if (DosMaskMatch(names.c_str(), dots) && FillEntry(hostFolder, dots, folderDevice, entry))
+      if (DosMaskMatch(names.c_str(), dots) &&
+          FillEntry(hostFolder, folderFd, dots, EntryKind::Unknown, folderDevice, entry)) {
         state->entries.insert(state->entries.begin(), entry);
+        ++state->listed.firstNamed;
+      }
     }
   }
   if (state->entries.empty()) {
+    HostCallTable().closedir(dir);
     delete state;
     return false;
   }
+  // The listing stays known, with the folder held open, while the search is open.
+  state->listed.dosFolder = fullFolder;
+  state->listed.hostFolder = hostFolder;
+  state->listed.entries = &state->entries;
+  ListedFolderAdd(state->listed);
+  state->listed.handle = dir;
   data.state = state;
   return FindNext(data);
 }
@@ -308,6 +346,12 @@ void FindClose(FindData& data) {
 }
 
 bool GetFileDateStamp(const char* dosPath, uint16_t& date, uint16_t& time) {
+  ListedObject listed;
+  if (ListedFolderFind(dosPath, listed)) {
+    date = listed.entry->date;
+    time = listed.entry->time;
+    return true;
+  }
   FatVolume* volume = nullptr;
   FatPath names;
   if (OnImageDrive(dosPath, volume, names)) {
@@ -325,6 +369,7 @@ bool GetFileDateStamp(const char* dosPath, uint16_t& date, uint16_t& time) {
 }
 
 bool SetFileDateStamp(const char* dosPath, uint16_t date, uint16_t time) {
+  ListedFoldersForget();
   FatVolume* volume = nullptr;
   FatPath names;
   if (OnImageDrive(dosPath, volume, names)) return FatSetDateStamp(volume, names, date, time) == 1;

@@ -13,6 +13,7 @@
 #include "platform/drive_state.h"
 #include "platform/host_calls.h"
 #include "platform/image_drive_paths.h"
+#include "platform/listed_folders.h"
 
 namespace {
 
@@ -176,6 +177,12 @@ bool DosFullPath(const char* dosPath, std::string& fullPath) {
 void NoteExistingHostPath(const std::string& hostPath) { gExistingHostPath = hostPath; }
 
 bool DosToHost(const char* dosPath, std::string& hostPath) {
+  // A name the open search of its folder listed resolves to what the listing saw.
+  ListedObject listed;
+  if (ListedFolderFind(dosPath, listed)) {
+    hostPath = listed.HostPath();
+    return true;
+  }
   DosPathParts parts;
   if (!SplitDosPath(dosPath, parts)) return false;
   DriveEntry* entry = DriveEntryOf(parts.drive);
@@ -275,10 +282,13 @@ bool MakeFolder(const char* dosPath) {
   if (OnImageDrive(dosPath, volume, names)) return FatMakeFolder(volume, names) == 1;
   std::string host;
   if (!DosToHost(dosPath, host)) return false;
+  ListedFoldersForget();
   return HostCallTable().mkdir(host.c_str(), 0777) == 0;
 }
 
 bool FolderExists(const char* dosPath) {
+  ListedObject listed;
+  if (ListedFolderFind(dosPath, listed)) return (listed.entry->attributes & 0x10) != 0;
   bool found = false;
   FatEntryInfo info;
   if (ImageEntry(dosPath, found, info)) return found && (info.attributes & 0x10) != 0;
@@ -288,6 +298,8 @@ bool FolderExists(const char* dosPath) {
 }
 
 bool FileExists(const char* dosPath) {
+  ListedObject listed;
+  if (ListedFolderFind(dosPath, listed)) return (listed.entry->attributes & 0x10) == 0;
   bool found = false;
   FatEntryInfo info;
   if (ImageEntry(dosPath, found, info)) return found && (info.attributes & 0x10) == 0;

@@ -7,6 +7,7 @@
 #include "platform/drives.h"
 #include "platform/host_calls.h"
 #include "platform/host_ini.h"
+#include "platform/listed_folders.h"
 #include <cctype>
 #include <cstring>
 #include <fcntl.h>
@@ -60,6 +61,7 @@ void MapImageLine(const ImageLine& line) {
   std::string suffix;
   std::shared_ptr<ImageDrive> image = OpenImageDrive(line.image.c_str(), line.options, &suffix);
   if (!image) return;
+  ListedFoldersForget();
   DriveEntry* entry = DriveEntryOf(line.letter);
   char upper = NormalizeDriveLetter(line.letter);
   *entry = DriveEntry{};
@@ -87,6 +89,7 @@ char NormalizeDriveLetter(char letter) {
 }
 
 void DrivesClear() {
+  ListedFoldersForget();  // a listing names host folders through the map it was made with
   for (DriveEntry& entry : gDrives) entry = DriveEntry{};
   gCurrentDrive = 'C';
 }
@@ -97,6 +100,7 @@ void DrivesReset() {
 }
 
 bool DrivesMap(char letter, const char* hostFolder, const char* suffix) {
+  ListedFoldersForget();
   DriveEntry* entry = DriveEntryOf(letter);
   if (entry == nullptr || hostFolder == nullptr || hostFolder[0] != '/') return false;
   char upper = NormalizeDriveLetter(letter);

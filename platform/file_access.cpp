@@ -23,6 +23,7 @@
 #include "platform/heap.h"
 #include "platform/image_drive_paths.h"
 #include "platform/host_calls.h"
+#include "platform/listed_folders.h"
 #include "platform/memory_file_io.h"
 #include "platform/memory_files.h"
 #include "platform/messages.h"
@@ -231,7 +232,7 @@ FileHandle* OpenOnImage(FatVolume* volume, const FatPath& names, uint32_t access
     FatClose(file);
     return INVALID_FILE_HANDLE;
   }
-  *h = FileHandle{-1, nullptr, 0, nullptr, file};
+  *h = FileHandle{-1, nullptr, 0, nullptr, file, 0, 0};
   return h;
 }
 
@@ -260,6 +261,59 @@ int MoveAcrossDrives(const char* oldPath, const char* newPath) {
     return 0;
   }
   return 1;
+}
+
+// Opens an entry its folder's listing has just seen, relative to the folder's handle, with no stat of
+// its own: the listing already left out folders, devices, pipes and dangling links. O_NONBLOCK: should a
+// pipe have taken the file's place since, the open does not wait for a writer.
+int OpenListed(const ListedObject& listed, int flags, uint64_t* listedSize) {
+  if (listed.entry->attributes & ATTR_DIRECTORY) return -1;
+  const int folder = listed.FolderHandle();
+  const std::string host = folder >= 0 ? std::string() : listed.HostPath();
+  const int fd = HostCallTable().openat(folder >= 0 ? folder : AT_FDCWD,
+                                        folder >= 0 ? listed.entry->name.c_str() : host.c_str(), flags | O_NONBLOCK, 0);
+  if (fd < 0) {
+    if (errno == EMFILE) PlatformMessage("Error file open (too many open files)\r\n");
+    return -1;
+  }
+  ++gOpenCount;
+  if (listedSize != nullptr) *listedSize = listed.entry->fullSize;
+  return fd;
+}
+
+// DosOpen, telling the size its folder's listing saw when the file was opened straight from it.
+int OpenHostFile(const char* path, uint32_t access, uint32_t disposition, uint64_t* listedSize) {
+  bool ok = false;
+  int flags = OpenFlags(access, disposition, ok) | O_CLOEXEC;
+  if (!ok || path == nullptr) return -1;
+  if ((flags & O_ACCMODE) != O_RDONLY || (flags & (O_CREAT | O_TRUNC)) != 0) {
+    ListedFoldersForget();  // what the listings saw may change now
+  } else {
+    ListedObject listed;
+    if (ListedFolderFind(path, listed)) return OpenListed(listed, flags, listedSize);
+  }
+  std::string host;
+  if (!DosToHost(path, host)) return -1;
+  struct stat st {};
+  bool exists = HostCallTable().stat(host.c_str(), &st) == 0;
+  // DOS refuses folders, and writing to or truncating a read-only file even when the host user could
+  // (root may; a read-access "create always" would otherwise empty a read-only file).
+  if (exists && S_ISDIR(st.st_mode)) return -1;
+  // Pipes, sockets and devices are no DOS files: opening a pipe waits for a writer for ever, and a
+  // terminal or device would be read as an endless file.
+  if (exists && !S_ISREG(st.st_mode)) return -1;
+  bool changes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
+  if (exists && changes && (st.st_mode & S_IWUSR) == 0) return -1;
+  // A file the program creates or empties is never reached through a symbolic link: a link planted
+  // under a report or copy name would otherwise have its target overwritten.
+  if (flags & (O_CREAT | O_TRUNC)) flags |= O_NOFOLLOW;
+  int fd = HostCallTable().open(host.c_str(), flags, 0666);
+  if (fd < 0) {
+    if (errno == EMFILE) PlatformMessage("Error file open (too many open files)\r\n");
+    return -1;
+  }
+  ++gOpenCount;
+  return fd;
 }
 
 }  // namespace
@@ -328,30 +382,7 @@ PathProblem ReadProblem(const char* dosPath) {
 }
 
 int DosOpen(const char* path, uint32_t access, uint32_t /*shareMode*/, uint32_t disposition) {
-  bool ok = false;
-  int flags = OpenFlags(access, disposition, ok) | O_CLOEXEC;
-  std::string host;
-  if (!ok || path == nullptr || !DosToHost(path, host)) return -1;
-  struct stat st {};
-  bool exists = HostCallTable().stat(host.c_str(), &st) == 0;
-  // DOS refuses folders, and writing to or truncating a read-only file even when the host user could
-  // (root may; a read-access "create always" would otherwise empty a read-only file).
-  if (exists && S_ISDIR(st.st_mode)) return -1;
-  // Pipes, sockets and devices are no DOS files: opening a pipe waits for a writer for ever, and a
-  // terminal or device would be read as an endless file.
-  if (exists && !S_ISREG(st.st_mode)) return -1;
-  bool changes = (flags & O_ACCMODE) != O_RDONLY || (flags & O_TRUNC) != 0;
-  if (exists && changes && (st.st_mode & S_IWUSR) == 0) return -1;
-  // A file the program creates or empties is never reached through a symbolic link: a link planted
-  // under a report or copy name would otherwise have its target overwritten.
-  if (flags & (O_CREAT | O_TRUNC)) flags |= O_NOFOLLOW;
-  int fd = HostCallTable().open(host.c_str(), flags, 0666);
-  if (fd < 0) {
-    if (errno == EMFILE) PlatformMessage("Error file open (too many open files)\r\n");
-    return -1;
-  }
-  ++gOpenCount;
-  return fd;
+  return OpenHostFile(path, access, disposition, nullptr);
 }
 
 int DosClose(int handle) {
@@ -362,7 +393,7 @@ int DosClose(int handle) {
   return rc == 0 ? 1 : 0;
 }
 
-FileHandle* FileCreate(const char* path, uint32_t access, uint32_t shareMode, void* /*security*/,
+FileHandle* FileCreate(const char* path, uint32_t access, uint32_t /*shareMode*/, void* /*security*/,
                        uint32_t disposition, uint32_t /*flags*/, void* /*templateFile*/) {
   if (StackBytesLeft() < FILE_STACK_RESERVE) {
     PlatformMessage("Stack overflow. Checking process will be interrupted.\n");
@@ -378,21 +409,27 @@ FileHandle* FileCreate(const char* path, uint32_t access, uint32_t shareMode, vo
         MemFree(h);
         return INVALID_FILE_HANDLE;
       }
-      *h = FileHandle{0, nullptr, 0, file, nullptr};
+      *h = FileHandle{0, nullptr, 0, file, nullptr, 0, 0};
       return h;
     }
   }
   FatVolume* volume = nullptr;
   FatPath names;
   if (OnImageDrive(path, volume, names)) return OpenOnImage(volume, names, access, disposition);
-  int fd = DosOpen(path, access, shareMode, disposition);
+  uint64_t listedSize = 0xFFFFFFFFFFFFFFFFull;
+  int fd = OpenHostFile(path, access, disposition, &listedSize);
   if (fd < 0) return INVALID_FILE_HANDLE;
   auto* h = static_cast<FileHandle*>(MemAlloc(sizeof(FileHandle)));
   if (h == nullptr) {
     DosClose(fd);
     return INVALID_FILE_HANDLE;
   }
-  *h = FileHandle{fd, nullptr, 0, nullptr, nullptr};
+  *h = FileHandle{fd, nullptr, 0, nullptr, nullptr, 0, 0};
+  // Opened for reading from the listing: its size is known without asking the host again.
+  if (listedSize != 0xFFFFFFFFFFFFFFFFull) {
+    h->listedSize = listedSize;
+    h->sizeListed = 1;
+  }
   if (fd > CLOSED_MODE_HANDLE_LIMIT) {
     // Closed mode: keep the full path (the current folder may change) and reopen for every operation.
     std::string full;
@@ -418,6 +455,29 @@ int FileRead(FileHandle* h, void* buffer, uint32_t length, uint32_t* count, void
   if (fd < 0) return 0;
   int result = ReadChunks(fd, buffer, length, count);
   ReleaseDescriptor(h, fd);
+  return result;
+}
+
+int FileReadAt(FileHandle* h, uint32_t offset, void* buffer, uint32_t length, uint32_t* count) {
+  if (count != nullptr) *count = 0;
+  if (!Valid(h)) return 0;
+  if (h->memFile != nullptr || h->fatFile != nullptr || ClosedMode(h)) {
+    if (FileSeek(h, static_cast<int32_t>(offset), nullptr, SEEK_FROM_BEGIN) != offset) return 0;
+    return FileRead(h, buffer, length, count, nullptr);
+  }
+  auto* out = static_cast<unsigned char*>(buffer);
+  uint32_t total = 0;
+  int result = 1;
+  while (total < length) {
+    const uint32_t chunk = std::min(length - total, FILE_CHUNK_SIZE);
+    ssize_t got;
+    do got = HostCallTable().pread(h->dosHandle, out + total, chunk, static_cast<off_t>(offset) + total);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) { result = 0; break; }
+    total += static_cast<uint32_t>(got);
+    if (got == 0) break;
+  }
+  if (count != nullptr) *count = total;
   return result;
 }
 
@@ -474,12 +534,16 @@ uint32_t FileSize(FileHandle* h, uint32_t* high) {
   if (!Valid(h)) return 0;
   if (h->memFile != nullptr) return h->memFile->size;
   if (h->fatFile != nullptr) return FatFileSize(h->fatFile);
-  int fd = AcquireDescriptor(h, false);
-  if (fd < 0) return 0;
   uint64_t size = 0;
-  bool ok = DescriptorSize(fd, size);
-  ReleaseDescriptor(h, fd);
-  if (!ok) return 0;
+  if (h->sizeListed) {
+    size = h->listedSize;
+  } else {
+    int fd = AcquireDescriptor(h, false);
+    if (fd < 0) return 0;
+    bool ok = DescriptorSize(fd, size);
+    ReleaseDescriptor(h, fd);
+    if (!ok) return 0;
+  }
   // As the Win32 call: with a place for the high part the size is split; without one a file of
   // 4 GB and more answers 0xFFFFFFFF.
   if (high != nullptr) {
@@ -508,6 +572,7 @@ int FileClose(FileHandle* h) {
 
 int FileDelete(const char* path) {
   if (path == nullptr) return 0;
+  ListedFoldersForget();
   ForgetTempFileName(path);
   int removed = RemoveMemoryFiles(path);
   FatVolume* volume = nullptr;
@@ -538,6 +603,7 @@ int FileDelete(const char* path) {
 
 int FileMove(const char* oldPath, const char* newPath) {
   if (oldPath == nullptr || newPath == nullptr) return 0;
+  ListedFoldersForget();
   FatVolume *fromVolume = nullptr, *toVolume = nullptr;
   FatPath fromNames, toNames;
   bool fromImage = OnImageDrive(oldPath, fromVolume, fromNames), toImage = OnImageDrive(newPath, toVolume, toNames);
@@ -560,6 +626,8 @@ int FileMove(const char* oldPath, const char* newPath) {
 
 uint32_t FileGetAttributes(const char* path) {
   if (path == nullptr || AnyMemoryFiles()) return 0;
+  ListedObject listed;
+  if (ListedFolderFind(path, listed)) return listed.entry->attributes;
   FatVolume* volume = nullptr;
   FatPath names;
   if (OnImageDrive(path, volume, names)) {
@@ -579,6 +647,7 @@ uint32_t FileGetAttributes(const char* path) {
 
 int FileSetAttributes(const char* path, uint32_t attributes) {
   if (path == nullptr || AnyMemoryFiles()) return 0;
+  ListedFoldersForget();
   FatVolume* volume = nullptr;
   FatPath names;
   if (OnImageDrive(path, volume, names)) return FatSetAttributes(volume, names, attributes);

@@ -13,6 +13,8 @@ struct FileHandle {
   uint32_t savedPos;     // closed mode: position to restore; memory file: current position
   MemoryFile* memFile;   // null for disk files
   FatFile* fatFile;      // a file on an image drive (platform/fat_volume.h); null otherwise
+  uint64_t listedSize;   // the size the folder's listing saw, when sizeListed
+  uint32_t sizeListed;   // 1 for a file opened for reading straight from its folder's listing
 };
 
 // The invalid handle: every operation given it fails at once.
@@ -41,6 +43,11 @@ int DosOpen(const char* path, uint32_t access, uint32_t shareMode, uint32_t disp
 int DosClose(int handle);
 // Return 1 or 0; *count receives the bytes moved.
 int FileRead(FileHandle* h, void* buffer, uint32_t length, uint32_t* count, void* overlapped);
+// Reads up to length bytes at offset (fewer at the end of the file) in one host call where the file
+// allows: a host file is read without a seek and keeps its position; a memory or image file, or one in
+// closed mode, is positioned and read, and its position afterwards is unspecified.
+// Returns 1 or 0 as FileRead does; *count receives the bytes read.
+int FileReadAt(FileHandle* h, uint32_t offset, void* buffer, uint32_t length, uint32_t* count);
 int FileWrite(FileHandle* h, const void* buffer, uint32_t length, uint32_t* count, void* overlapped);
 // Returns the new position (extends a disk file with 0x30 bytes when seeking past its end); 0 for the
 // invalid handle, FILE_SEEK_FAILED for a bad method, a negative target or a failed extension.

@@ -13,6 +13,7 @@
 
 #include "platform/dos_paths.h"
 #include "platform/host_calls.h"
+#include "platform/listed_folders.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ bool ReplacementOf(const std::string& real, std::string* replacement) {
 }  // namespace
 
 int ReplacementCreate(const char* path, std::string* replacement) {
+  ListedFoldersForget();
   std::string real, host;
   nlink_t links = 0;
   if (!RealHostFile(path, &real, &links) || !ReplacementOf(real, &host)) return 0;
@@ -72,6 +74,7 @@ int ReplacementCreate(const char* path, std::string* replacement) {
 }
 
 int ReplacementCommit(const char* replacement, const char* path) {
+  ListedFoldersForget();
   std::string real, host;
   nlink_t links = 0;
   if (!RealHostFile(path, &real, &links) || !replacement || !DosToHost(replacement, host)) return 0;

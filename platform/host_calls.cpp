@@ -20,13 +20,15 @@ void* HostMmap(size_t length) {
 int HostStat(const char* path, struct stat* st) { return ::stat(path, st); }
 int HostLstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 int HostFstat(int fd, struct stat* st) { return ::fstat(fd, st); }
+int HostOpenAt(int dirFd, const char* path, int flags, mode_t mode) { return ::openat(dirFd, path, flags, mode); }
+int HostFstatAt(int dirFd, const char* path, struct stat* st, int flags) { return ::fstatat(dirFd, path, st, flags); }
 int HostStatvfs(const char* path, struct statvfs* st) { return ::statvfs(path, st); }
 
 const HostCalls kDefaults = {
     HostOpen,  ::close,    ::read,  ::write,   ::lseek,    ::ftruncate, HostFstat,
     HostStat,  HostLstat,  ::rename, ::unlink, ::mkdir,    ::rmdir,     ::chmod,
     HostUtimens, ::opendir, ::readdir, ::closedir, HostStatvfs, ::access, ::chdir,
-    ::getcwd,  ::readlink, HostMmap, ::pread, ::pwrite, ::fsync, ::chown,
+    ::getcwd,  ::readlink, HostMmap, ::pread, ::pwrite, ::fsync, ::chown, HostOpenAt, HostFstatAt,
 };
 
 HostCalls gTable = kDefaults;

@@ -38,6 +38,9 @@ struct HostCalls {
   ssize_t (*pwrite)(int fd, const void* buffer, size_t length, off_t offset);
   int (*fsync)(int fd);
   int (*chown)(const char* path, uid_t owner, gid_t group);
+  // Relative to a held folder handle (dirFd), or to the current folder with AT_FDCWD.
+  int (*openat)(int dirFd, const char* path, int flags, mode_t mode);
+  int (*fstatat)(int dirFd, const char* path, struct stat* st, int flags);
 };
 
 // The live table. Entries may be replaced by tests; HostCallsRestore() puts the host's own calls back.

@@ -6,6 +6,7 @@
 
 #include "engine/page_cache.h"
 #include "platform/file_access.h"
+#include "platform/host_calls.h"
 #include "tests/engine/test_folder.h"
 
 namespace {
@@ -93,6 +94,36 @@ TEST_F(PageCacheTest, ReadsAreCutAtTheEnd) {
       EXPECT_EQ(buf.substr(0, got), content.substr(static_cast<size_t>(c.at), got)) << c.at;
     }
   }
+  EXPECT_EQ(CacheClose(h), 1);
+}
+
+TEST_F(PageCacheTest, EachPageIsOneHostReadOfWhatTheFileHoldsWithoutASeek) {
+  static int reads, seeks;
+  reads = seeks = 0;
+  ScopedHostCall<decltype(HostCalls::pread)> countReads(&HostCalls::pread, [](int fd, void* b, size_t n, off_t at) {
+    ++reads;
+    return ::pread(fd, b, n, at);
+  });
+  ScopedHostCall<decltype(HostCalls::read)> plainReads(&HostCalls::read, [](int fd, void* b, size_t n) {
+    ++reads;
+    return ::read(fd, b, n);
+  });
+  ScopedHostCall<decltype(HostCalls::lseek)> countSeeks(&HostCalls::lseek, [](int fd, off_t at, int whence) {
+    ++seeks;
+    return ::lseek(fd, at, whence);
+  });
+  const std::string content = Pattern(PAGE + 10);
+  CachedFile* h = CacheOpen(dir.Write("short.bin", content).c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+  ASSERT_NE(h, CACHE_INVALID);
+  // The last page first, as the kernel reads the end of a file before its entry pages.
+  std::string tail(10, '\0');
+  uint32_t got = 0;
+  ASSERT_EQ(CacheSeek(h, static_cast<int32_t>(PAGE), SEEK_FROM_BEGIN), PAGE);
+  EXPECT_EQ(CacheRead(h, tail.data(), 100, &got), 1);
+  EXPECT_EQ(tail, content.substr(PAGE));
+  EXPECT_EQ(ReadAll(h), content);
+  EXPECT_EQ(reads, 2) << "one read per page, none that only finds the end";
+  EXPECT_EQ(seeks, 0);
   EXPECT_EQ(CacheClose(h), 1);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/dir_search.h"
 #include "platform/drives.h"
 #include "platform/file_access.h"
+#include "platform/host_calls.h"
 #include "scratch_drive.h"
 
 namespace {
@@ -47,6 +48,30 @@ class DirSearch : public ScratchDrive {
   }
 };
 
+
+// Some file systems leave the entry type unknown: every entry is then told by its stat alone.
+TEST_F(DirSearch, EntriesWithoutATypeFromTheHostListTheSame) {
+  static int stats;
+  using FstatAtFn = int (*)(int, const char*, struct stat*, int);
+  ScopedHostCall<FstatAtFn> count(&HostCalls::fstatat, [](int dir, const char* name, struct stat* st, int flags) {
+    ++stats;
+    return ::fstatat(dir, name, st, flags);
+  });
+  stats = 0;
+  const std::vector<Seen> typed = List("C:\\*.*", 0x37), typedSub = List("C:\\sub\\*.*", 0x37);
+  const int typedStats = stats;
+  using ReaddirFn = struct dirent* (*)(DIR*);
+  ScopedHostCall<ReaddirFn> untyped(&HostCalls::readdir, [](DIR* dir) {
+    struct dirent* entry = ::readdir(dir);
+    if (entry != nullptr) entry->d_type = DT_UNKNOWN;
+    return entry;
+  });
+  stats = 0;
+  EXPECT_EQ(List("C:\\*.*", 0x37), typed);
+  EXPECT_EQ(List("C:\\sub\\*.*", 0x37), typedSub);
+  // With the types a pipe needs no stat and a link one only.
+  EXPECT_LT(typedStats, stats);
+}
 
 TEST_F(DirSearch, EntriesComeSortedWithDosAttributesAndLinksToFoldersLeftOut) {
   std::vector<Seen> all = List("C:\\*.*", 0x37);
