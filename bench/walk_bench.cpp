@@ -1,5 +1,6 @@
-// Walk benchmark: generates (or reuses) a tree of many small files, maps it as drive C: and walks it
-// with the scanner's folder walk and the real engine (no bases), printing files per second.
+// Walk benchmark: generates (or reuses) a tree of many small files, maps it as drive C: and lists it
+// with the DOS directory search alone, then walks it with the scanner's folder walk and the real engine
+// (no bases), printing files per second.
 // Usage: walk_bench <host folder> [files]   (default 100000 files in folders of 100). The figures go to
 // standard error; the progress lines of the run go to standard output.
 #include <sys/stat.h>
@@ -8,10 +9,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "engine/engine.h"
 #include "platform/drives.h"
+#include "platform/dir_search.h"
 #include "platform/dos_paths.h"
 #include "platform/file_options.h"
 #include "scanner/engine_event.h"
@@ -39,6 +42,19 @@ static void MakeTree(const std::string& root, int files) {
   }
 }
 
+// The listing alone: every folder searched as the walk searches it, nothing opened. Returns the files.
+uint32_t ListTree(const std::string& folder) {
+  uint32_t files = 0;
+  FindData found;
+  for (bool more = FindFirst((folder + "\\*.*").c_str(), ATTR_LIST_ALL, found); more; more = FindNext(found)) {
+    if (!(found.attributes & ATTR_DIRECTORY)) ++files;
+    else if (std::strcmp(found.name, ".") != 0 && std::strcmp(found.name, "..") != 0)
+      files += ListTree(folder + "\\" + found.name);
+  }
+  FindClose(found);
+  return files;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fprintf(stderr, "usage: %s <host folder> [files]\n", argv[0]);
@@ -64,6 +80,12 @@ int main(int argc, char** argv) {
   gRun.ScanActive = 1;
   ResetTotals();
 
+  {
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t listed = ListTree("C:");
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(stderr, "walk listing only: %u files, %.3f s, %.0f files/s\n", listed, seconds, listed / seconds);
+  }
   for (int fileMask : {0, 2}) {  // smart mode (the default) and all files
     gSettings.Locations->FileMask = static_cast<uint8_t>(fileMask);
     ResetTotals();

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "bases/engine_events.h"
 #include "engine/scan_object.h"
+#include "platform/clock.h"
 #include "platform/console.h"
 #include "platform/file_access.h"
 #include "platform/pseudo_files.h"
@@ -41,6 +42,7 @@ constexpr size_t kProgressNameMargin = 5;
 constexpr const char kShortGap[] = " ... ";
 constexpr int kPollEvery = 100;             // keep-alive calls between two keyboard polls
 constexpr int kSpinEvery = 30;              // keep-alive calls between two spinner steps
+constexpr uint32_t kProgressEveryMs = 100;  // a terminal shows at most ten progress names a second
 constexpr const char kSpinner[4] = {'|', '/', '-', '\\'};
 
 // State the handler keeps between calls.
@@ -53,8 +55,12 @@ struct EventState {
   const uint8_t* const* verifyKeys = nullptr;
   int verifyKeyCount = 0;
   std::string lastLoadLine;                      // plain lines: the base whose loading line was written
+  bool progressDrawn = false;                    // a progress name has been shown in this run
+  uint32_t progressDrawnAt = 0;                  // when (MillisecondTicks)
+  bool progressBehind = false;                   // names were passed over since: the line shows an older one
 };
 EventState gState;
+uint32_t (*gProgressClock)() = MillisecondTicks;
 
 // A name longer than keepBelowOrEqual: its head, " ... " and its tail, together a result name's columns
 // (24, " ... " and 25 on an 80-column screen).
@@ -134,6 +140,15 @@ void KeepAlive() {
 
 void ProgressLine(const char* name) {
   if (ConsolePlainLines()) return;  // the progress line overwrites itself: only for a terminal
+  // Drawing every name of a fast walk costs more than the scan of a small file and is never read.
+  const uint32_t now = gProgressClock();
+  if (gState.progressDrawn && now - gState.progressDrawnAt < kProgressEveryMs) {
+    gState.progressBehind = true;
+    return;
+  }
+  gState.progressDrawn = true;
+  gState.progressDrawnAt = now;
+  gState.progressBehind = false;
   ConsoleChar('\r');
   ConsoleText(std::string(ResultNameColumns(), ' ').c_str());
   ConsoleChar('\r');
@@ -379,6 +394,8 @@ void SetVerifyKeys(const uint8_t* const* keys, int count) {
 
 void ResetEventState() { gState = EventState(); }
 
+void SetProgressClock(uint32_t (*clock)()) { gProgressClock = clock != nullptr ? clock : MillisecondTicks; }
+
 void AskCancelScan(const char* lineEnd) {
   ConsoleText("\n");
   ConsoleText(LocText(kMsgCancelScan, "Cancel scan process?"));
@@ -406,6 +423,12 @@ void ReportObjectLine(ScanObject* object, const char* message, uint8_t attribute
   assert(object != nullptr);
   if (!force && (object->RFlags & RF_REPORTED)) return;
   object->RFlags |= RF_REPORTED;
+  if (gState.progressBehind && !ConsolePlainLines()) {
+    // The line shows an older, perhaps longer name than this one: clear it first.
+    ConsoleChar('\r');
+    ConsoleText(std::string(kResultNameColumns, ' ').c_str());
+    gState.progressBehind = false;
+  }
   ConsoleChar('\r');
   // Object_Name is a fixed field: never read past it even if the engine left it unterminated.
   std::string name(object->Object_Name, strnlen(object->Object_Name, OBJECT_NAME_SIZE));

@@ -78,3 +78,5 @@ void AskCancelScan(const char* lineEnd);
 
 // Forgets the keep-alive counters, the fixup count and the outputs set above (tests and a new run).
 void ResetEventState();
+// The millisecond clock that paces the progress names on a terminal (null: MillisecondTicks).
+void SetProgressClock(uint32_t (*clock)());

@@ -277,10 +277,31 @@ TEST_F(EngineEventTest, ProgressLineClearsThenShowsTheNameWithTwoBlanks) {
       {n50, std::string(24, 'A') + " ... " + std::string(25, 'C')},
   };
   for (const auto& c : cases) {
+    ResetEventState();  // the first name of a run is shown at once
     term_.screen.clear();
     EXPECT_EQ(EngineEvent(EV_OBJECT_NAME, const_cast<char*>(c.name.c_str())), 0) << "never skips";
     EXPECT_EQ(term_.screen, "\r" + std::string(54, ' ') + "\r" + c.shown + "  ");
   }
+  // The names that follow within a tenth of a second are passed over; the next result line clears
+  // what the line still shows of an older name.
+  static uint32_t now;
+  now = 1000;
+  SetProgressClock([] { return now; });
+  ResetEventState();
+  EngineEvent(EV_OBJECT_NAME, const_cast<char*>("R:\\FIRST.COM"));
+  now += 99;
+  term_.screen.clear();
+  EngineEvent(EV_OBJECT_NAME, const_cast<char*>("R:\\NEXT.COM"));
+  EXPECT_EQ(term_.screen, "");
+  gSettings.ShowMask = ShowOk;
+  ScanObject o = MakeFile("R:\\NEXT.COM");
+  EngineEvent(EV_OBJECT_DONE, &o);
+  EXPECT_EQ(term_.screen.compare(0, 56 + 11, "\r" + std::string(54, ' ') + "\rR:\\NEXT.COM"), 0) << term_.screen;
+  now += 1;
+  term_.screen.clear();
+  EngineEvent(EV_OBJECT_NAME, const_cast<char*>("R:\\THIRD.COM"));
+  EXPECT_EQ(term_.screen, "\r" + std::string(54, ' ') + "\rR:\\THIRD.COM  ");
+  SetProgressClock(nullptr);
   gRun.SelfScan = 1;
   term_.screen.clear();
   EngineEvent(EV_OBJECT_NAME, const_cast<char*>("R:\\ZORDOS32"));
