@@ -123,39 +123,53 @@ bool WriteBack(PageSlot* s) {
   return ok;
 }
 
+// The slot of h's page at offset when it is cached; null otherwise.
+PageSlot* FindPage(const CachedFile* h, uint32_t offset) {
+  for (PageSlot* s = cache->head; s && s->owner; s = s->next)
+    if (s->owner == h && s->offset == offset) return s;
+  return nullptr;
+}
+
+// A slot for h's page at offset, not yet read: the first free slot or the least recently used one
+// (written back first), made the most recently used. failed tells that the write-back failed.
+PageSlot* TakeSlot(CachedFile* h, uint32_t offset, bool& failed) {
+  PageSlot* slot = cache->tail;
+  for (PageSlot* s = cache->head; s; s = s->next) {
+    if (!s->owner) {
+      slot = s;  // free slots only follow
+      break;
+    }
+  }
+  if (slot != cache->head) {
+    Unlink(slot);
+    PushFront(slot);
+  }
+  failed = false;
+  if (slot->owner && slot->dirty && !WriteBack(slot)) {
+    slot->owner->writeError = 1;
+    failed = true;
+  }
+  slot->owner = h;
+  slot->offset = offset;
+  slot->dirty = false;
+  slot->valid = 0;
+  return slot;
+}
+
 // Finds or loads the page at offset for h and makes it the most recently used.
 // Returns: its slot; null when a read request cannot be served (write-back or read failed) or when the
 // bytes a write request builds on cannot be read (writing over them would put zeros into the file).
 PageSlot* GetPage(CachedFile* h, uint32_t offset, bool forWrite) {
   assert(offset % CACHE_PAGE_SIZE == 0);
-  PageSlot* slot = nullptr;
-  PageSlot* firstFree = nullptr;
-  for (PageSlot* s = cache->head; s; s = s->next) {
-    if (!s->owner) {
-      firstFree = s;  // free slots only follow
-      break;
-    }
-    if (s->owner == h && s->offset == offset) {
-      slot = s;
-      break;
-    }
-  }
-  bool hit = slot != nullptr;
-  if (!hit) slot = firstFree ? firstFree : cache->tail;
-  if (slot != cache->head) {
+  PageSlot* slot = FindPage(h, offset);
+  const bool hit = slot != nullptr;
+  if (hit && slot != cache->head) {
     Unlink(slot);
     PushFront(slot);
   }
   if (!hit) {
     bool failed = false;
-    if (slot->owner && slot->dirty && !WriteBack(slot)) {
-      slot->owner->writeError = 1;
-      failed = true;
-    }
-    slot->owner = h;
-    slot->offset = offset;
-    slot->dirty = false;
-    slot->valid = 0;
+    slot = TakeSlot(h, offset, failed);
     // A page wholly past the length has nothing on disk; seeking there would make the platform pad the
     // file with filler bytes although nothing was written yet.
     if (offset < h->size) {
@@ -180,6 +194,48 @@ PageSlot* GetPage(CachedFile* h, uint32_t offset, bool forWrite) {
     slot->dirty = true;
   }
   return slot;
+}
+
+// Loads the missing pages of a read of count bytes at the position: each run of consecutive missing
+// pages with one host read (the entry pages of a file, 32 KB, come in one call instead of eight).
+// Single missing pages are left to GetPage; so is everything after a failure, which GetPage reports.
+void LoadMissingRuns(CachedFile* h, uint32_t count) {
+  constexpr uint32_t kRunLimit = 16;  // far below the slot count: a run never evicts itself
+  const uint32_t first = h->position - h->position % CACHE_PAGE_SIZE;
+  const uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(h->position) + count, h->size);
+  uint32_t offsets[kRunLimit];
+  uint32_t n = 0;
+  auto loadRun = [&]() {
+    if (n >= 2) {
+      uint8_t* pieces[kRunLimit];
+      PageSlot* slots[kRunLimit];
+      bool failed = false;
+      for (uint32_t i = 0; i < n; ++i) {
+        bool slotFailed = false;
+        slots[i] = TakeSlot(h, offsets[i], slotFailed);
+        failed = failed || slotFailed;
+        pieces[i] = slots[i]->buffer;
+      }
+      const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(n) * CACHE_PAGE_SIZE,
+                                                                     h->size - offsets[0]));
+      uint32_t got = 0;
+      const bool read = !failed && FileReadPiecesAt(h->file, offsets[0], pieces, n, CACHE_PAGE_SIZE, want, &got) == 1;
+      h->filePos = CACHE_POS_UNKNOWN;
+      for (uint32_t i = 0; i < n; ++i) {
+        const uint32_t before = i * CACHE_PAGE_SIZE;
+        if (!read) ReleaseSlot(slots[i]);
+        else slots[i]->valid = got > before ? std::min<uint32_t>(got - before, CACHE_PAGE_SIZE) : 0;
+      }
+    }
+    n = 0;
+  };
+  for (uint64_t offset = first; offset < end; offset += CACHE_PAGE_SIZE) {
+    const uint32_t at = static_cast<uint32_t>(offset);
+    const bool cached = FindPage(h, at) != nullptr;
+    if (cached || n == kRunLimit) loadRun();
+    if (!cached) offsets[n++] = at;
+  }
+  loadRun();
 }
 
 // Writes back the handle's dirty pages in file order and releases pages at or past its length (all its
@@ -258,6 +314,7 @@ int CacheRead(CachedFile* h, void* buffer, uint32_t count, uint32_t* done) {
   count = std::min(count, left);
   uint8_t* out = static_cast<uint8_t*>(buffer);
   uint32_t got = 0;
+  if (count > CACHE_PAGE_SIZE) LoadMissingRuns(h, count);
   while (got < count) {
     uint32_t offset = h->position - h->position % CACHE_PAGE_SIZE;
     uint32_t in = h->position - offset;

@@ -481,6 +481,52 @@ int FileReadAt(FileHandle* h, uint32_t offset, void* buffer, uint32_t length, ui
   return result;
 }
 
+int FileReadPiecesAt(FileHandle* h, uint32_t offset, uint8_t* const* pieces, uint32_t pieceCount, uint32_t pieceSize,
+                     uint32_t length, uint32_t* count) {
+  if (count != nullptr) *count = 0;
+  if (!Valid(h) || pieceSize == 0 || length > static_cast<uint64_t>(pieceCount) * pieceSize) return 0;
+  uint32_t total = 0;
+  if (h->memFile != nullptr || h->fatFile != nullptr || ClosedMode(h)) {
+    int result = 1;
+    for (uint32_t i = 0; total < length; ++i) {
+      uint32_t got = 0;
+      const uint32_t want = std::min(pieceSize, length - total);
+      if (!FileReadAt(h, offset + total, pieces[i], want, &got)) {
+        result = 0;
+        break;
+      }
+      total += got;
+      if (got < want) break;
+    }
+    if (count != nullptr) *count = total;
+    return result;
+  }
+  constexpr uint32_t kMostPieces = 64;
+  while (total < length) {
+    // The pieces from where the last host read stopped, the first one entered part of the way.
+    struct iovec vector[kMostPieces];
+    int n = 0;
+    for (uint32_t at = total; at < length && n < static_cast<int>(kMostPieces); ++n) {
+      const uint32_t index = at / pieceSize, inside = at % pieceSize;
+      const uint32_t take = std::min(pieceSize - inside, length - at);
+      vector[n].iov_base = pieces[index] + inside;
+      vector[n].iov_len = take;
+      at += take;
+    }
+    ssize_t got;
+    do got = HostCallTable().preadv(h->dosHandle, vector, n, static_cast<off_t>(offset) + total);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) {
+      if (count != nullptr) *count = total;
+      return 0;
+    }
+    if (got == 0) break;
+    total += static_cast<uint32_t>(got);
+  }
+  if (count != nullptr) *count = total;
+  return 1;
+}
+
 int FileWrite(FileHandle* h, const void* buffer, uint32_t length, uint32_t* count, void* /*overlapped*/) {
   if (count != nullptr) *count = 0;
   if (!Valid(h)) return 0;

@@ -48,6 +48,10 @@ int FileRead(FileHandle* h, void* buffer, uint32_t length, uint32_t* count, void
 // closed mode, is positioned and read, and its position afterwards is unspecified.
 // Returns 1 or 0 as FileRead does; *count receives the bytes read.
 int FileReadAt(FileHandle* h, uint32_t offset, void* buffer, uint32_t length, uint32_t* count);
+// FileReadAt of length bytes spread over buffers of pieceSize bytes each, in order (length at most
+// pieceCount * pieceSize): a host file reads them all in one host call.
+int FileReadPiecesAt(FileHandle* h, uint32_t offset, uint8_t* const* pieces, uint32_t pieceCount, uint32_t pieceSize,
+                     uint32_t length, uint32_t* count);
 int FileWrite(FileHandle* h, const void* buffer, uint32_t length, uint32_t* count, void* overlapped);
 // Returns the new position (extends a disk file with 0x30 bytes when seeking past its end); 0 for the
 // invalid handle, FILE_SEEK_FAILED for a bad method, a negative target or a failed extension.

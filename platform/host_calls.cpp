@@ -28,7 +28,7 @@ const HostCalls kDefaults = {
     HostOpen,  ::close,    ::read,  ::write,   ::lseek,    ::ftruncate, HostFstat,
     HostStat,  HostLstat,  ::rename, ::unlink, ::mkdir,    ::rmdir,     ::chmod,
     HostUtimens, ::opendir, ::readdir, ::closedir, HostStatvfs, ::access, ::chdir,
-    ::getcwd,  ::readlink, HostMmap, ::pread, ::pwrite, ::fsync, ::chown, HostOpenAt, HostFstatAt,
+    ::getcwd,  ::readlink, HostMmap, ::pread, ::pwrite, ::fsync, ::chown, HostOpenAt, HostFstatAt, ::preadv,
 };
 
 HostCalls gTable = kDefaults;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/types.h>
+#include <sys/uio.h>
 #include <cstddef>
 
 // One pointer per host call, with the POSIX signature. The platform calls only through HostCallTable().
@@ -41,6 +42,7 @@ struct HostCalls {
   // Relative to a held folder handle (dirFd), or to the current folder with AT_FDCWD.
   int (*openat)(int dirFd, const char* path, int flags, mode_t mode);
   int (*fstatat)(int dirFd, const char* path, struct stat* st, int flags);
+  ssize_t (*preadv)(int fd, const struct iovec* pieces, int count, off_t offset);
 };
 
 // The live table. Entries may be replaced by tests; HostCallsRestore() puts the host's own calls back.

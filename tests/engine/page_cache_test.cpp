@@ -127,6 +127,32 @@ TEST_F(PageCacheTest, EachPageIsOneHostReadOfWhatTheFileHoldsWithoutASeek) {
   EXPECT_EQ(CacheClose(h), 1);
 }
 
+TEST_F(PageCacheTest, ARunOfMissingPagesIsOneHostRead) {
+  static int reads;
+  reads = 0;
+  ScopedHostCall<decltype(HostCalls::preadv)> countRuns(&HostCalls::preadv,
+                                                        [](int fd, const struct iovec* v, int n, off_t at) {
+                                                          ++reads;
+                                                          return ::preadv(fd, v, n, at);
+                                                        });
+  ScopedHostCall<decltype(HostCalls::pread)> countPages(&HostCalls::pread, [](int fd, void* b, size_t n, off_t at) {
+    ++reads;
+    return ::pread(fd, b, n, at);
+  });
+  const std::string content = Pattern(5 * PAGE + 10);
+  CachedFile* h = CacheOpen(dir.Write("run.bin", content).c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+  ASSERT_NE(h, CACHE_INVALID);
+  std::string middle(PAGE, '\0');
+  uint32_t got = 0;
+  ASSERT_EQ(CacheSeek(h, static_cast<int32_t>(2 * PAGE), SEEK_FROM_BEGIN), 2 * PAGE);
+  ASSERT_EQ(CacheRead(h, middle.data(), PAGE, &got), 1);
+  EXPECT_EQ(reads, 1);
+  // Pages 0-1 and 3-5 are missing around the cached page 2: two runs, two host reads.
+  EXPECT_EQ(ReadAll(h), content);
+  EXPECT_EQ(reads, 3);
+  EXPECT_EQ(CacheClose(h), 1);
+}
+
 TEST_F(PageCacheTest, SeekRejectsNegativeAndOverflowingTargets) {
   std::string path = dir.Write("seek.bin", Pattern(500));
   CachedFile* h = CacheOpen(path.c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
