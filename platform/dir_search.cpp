@@ -1,5 +1,6 @@
-// DOS directory search over host folders (readdir + lstat, sorted by name), DOS wildcards, and the
-// DOS date stamps of files.
+// DOS directory search over host folders (readdir with the entry type, one stat per entry relative to
+// the folder's handle, sorted by name; the listing stays registered while the search is open), DOS
+// wildcards, and the DOS date stamps of files.
 #include "platform/dir_search.h"
 
 #include <dirent.h>

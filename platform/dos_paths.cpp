@@ -152,6 +152,22 @@ bool ImageEntry(const char* dosPath, bool& found, FatEntryInfo& info) {
   return true;
 }
 
+// True when a path is in full DOS form already: an upper-case drive letter, ":\", and names that are
+// neither empty, "." nor "..", without "/" and without a final "\" (the root "C:\" itself excepted).
+bool IsFullForm(const char* p) {
+  if (p[0] < 'A' || p[0] > 'Z' || p[1] != ':' || p[2] != '\\') return false;
+  const char* name = p + 3;
+  if (*name == '\0') return true;
+  for (const char* c = name;; ++c) {
+    if (*c == '/') return false;
+    if (*c != '\\' && *c != '\0') continue;
+    const size_t n = static_cast<size_t>(c - name);
+    if (n == 0 || (name[0] == '.' && (n == 1 || (n == 2 && name[1] == '.')))) return false;
+    if (*c == '\0') return true;
+    name = c + 1;
+  }
+}
+
 }  // namespace
 
 bool DosPathNames(const char* dosPath, char& drive, std::vector<std::string>& names) {
@@ -163,6 +179,11 @@ bool DosPathNames(const char* dosPath, char& drive, std::vector<std::string>& na
 }
 
 bool DosFullPath(const char* dosPath, std::string& fullPath) {
+  // The walk names every file in full form already: nothing to take apart.
+  if (dosPath != nullptr && IsFullForm(dosPath)) {
+    fullPath = dosPath;
+    return true;
+  }
   DosPathParts parts;
   if (!SplitDosPath(dosPath, parts)) return false;
   fullPath.assign(1, parts.drive);

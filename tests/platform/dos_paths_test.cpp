@@ -160,6 +160,10 @@ TEST_F(DosPaths, FullPathsNeedNoDisk) {
       {"a.com", "C:\\work\\a.com"},     {"..\\b", "C:\\b"},           {"\\x\\y\\", "C:\\x\\y"},
       {"c:z", "C:\\work\\z"},           {"d:\\p/q", "D:\\p\\q"},      {"C:\\", "C:\\"},
       {".", "C:\\work"},
+      // Nearly the full form: each still taken apart.
+      {"C:\\x\\.\\y", "C:\\x\\y"},   {"C:\\x\\..\\y", "C:\\y"},  {"C:\\x\\\\y", "C:\\x\\y"},
+      {"C:\\x\\", "C:\\x"},          {"C:\\x/y", "C:\\x\\y"},     {"C:\\x\\...", "C:\\x\\..."},
+      {"C:\\Work\\A.COM", "C:\\Work\\A.COM"},
   };
   for (const auto& c : cases) {
     std::string full;
