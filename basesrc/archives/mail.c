@@ -9,6 +9,7 @@ typedef struct {
   u32 magic;
   u32 start;  /* offset of the message */
   u32 wanted; /* number of the next part */
+  MailCheckpoint* checkpoint;
   u8 damaged;
   u8 headerless;
   u8 pad[2];
@@ -47,16 +48,24 @@ int decode(void) {
     s.magic = MAIL_MAGIC;
     s.start = _P_Seek(Area_Owner, 0, 1);
     if (!MailIsPlain(s.start, &s.headerless)) return ARC_DONE;
+    s.checkpoint = MailCheckpointNew();
   }
-  if (!MailWalkOpen(&w)) return ARC_IO_ERROR;
-  MailReaderOpen(&w.in, w.in.buf, s.start, File_Length);
+  if (!MailWalkOpen(&w)) {
+    if (s.checkpoint) Delete(s.checkpoint);
+    return ARC_IO_ERROR;
+  }
   w.wanted = s.wanted;
+  w.checkpoint = s.checkpoint;
+  w.message = s.start;
+  if (!MailWalkResume(&w)) MailReaderOpen(&w.in, w.in.buf, s.start, File_Length);
   got = MailWalkMessage(&w, s.headerless);
   refused = w.out.refused;
   s.damaged |= (u8)w.damaged;
   s.wanted = w.wanted + 1;
   MailWalkClose(&w);
-  if (got && !refused) return ArcSaveState(&s, sizeof s) ? ARC_ENTRY : ARC_IO_ERROR;
+  if (got && !refused && ArcSaveState(&s, sizeof s)) return ARC_ENTRY;
+  if (s.checkpoint) Delete(s.checkpoint);
+  if (got && !refused) return ARC_IO_ERROR;
   if (s.damaged) RFlags |= ARC_RF_CORRUPTED;
   return ARC_DONE;
 }

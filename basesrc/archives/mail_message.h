@@ -1,8 +1,11 @@
 /* Messages of plain mail files and of mbox databases: the walk over one message that finds its parts
    (MIME multiparts nested up to MAIL_DEPTH levels, a body without MIME, uuencoded blocks inside text)
    and decodes the one wanted (base64, quoted-printable, uuencode, or the text as it stands).
-   The engine calls the procedure once per entry; every call walks the current message again from its
-   start and hands out the next part by its number, so that no parse state has to survive a call. */
+   The engine calls the procedure once per entry; every call walks the current message and hands out
+   the next part by its number. The walk does not start at the message's start each time: it keeps a
+   checkpoint (a New block the procedure's state points to) where the headers of the last part it
+   handed out begin, with the open multiparts' boundaries, and the next call goes on from there; so a
+   message of many parts is read about twice, not once per part. */
 #ifndef ZOR_MAIL_MESSAGE_H
 #define ZOR_MAIL_MESSAGE_H
 
@@ -419,6 +422,16 @@ static u32 MailParameter(const char* field, const char* name, int words, char* o
   return n;
 }
 
+/* Where a walk may go on: the start of a part's headers inside the open multiparts. */
+typedef struct {
+  u32 valid;
+  u32 message;  /* offset of the message it belongs to */
+  u32 offset;   /* of the line that begins the part's headers */
+  u32 counter;  /* parts met before it */
+  u32 depth;
+  char boundary[MAIL_DEPTH][MAIL_BOUNDARY];
+} MailCheckpoint;
+
 /* The walk over one message. */
 typedef struct {
   MailReader in;
@@ -438,6 +451,9 @@ typedef struct {
   u32 pendingOffset;
   char boundary[MAIL_DEPTH][MAIL_BOUNDARY];
   u32 depth;
+  MailCheckpoint* checkpoint; /* 0: every walk starts at the message's start */
+  u32 message;                /* offset of the message */
+  int resumed;                /* the reader stands at the checkpoint */
 } MailWalk;
 
 /* The next line of the message. Returns: its length, -1 at the message's end. */
@@ -643,6 +659,37 @@ static int MailBody(MailWalk* w, const MailEntity* e, int asEntry, u32* boundary
   return 0;
 }
 
+/* Keeps the walk's place before the headers of a part not beyond the wanted one. */
+static void MailCheckpointSave(MailWalk* w) {
+  MailCheckpoint* c = w->checkpoint;
+  if (!c || w->ended || w->pending || !w->in.lineStart || w->counter > w->wanted) return;
+  c->valid = 1;
+  c->message = w->message;
+  c->offset = w->in.base + w->in.at;
+  c->counter = w->counter;
+  c->depth = w->depth;
+  memcpy(c->boundary, w->boundary, sizeof c->boundary);
+}
+
+/* Opens the reader at the checkpoint when it belongs to the message and lies before the wanted part.
+   Returns: 1 when the walk goes on from there (w->resumed), 0 when it must start at the message. */
+static int MailWalkResume(MailWalk* w) {
+  const MailCheckpoint* c = w->checkpoint;
+  w->resumed = 0;
+  if (!c || !c->valid || c->message != w->message || c->counter > w->wanted) return 0;
+  MailReaderOpen(&w->in, w->in.buf, c->offset, File_Length);
+  w->resumed = 1;
+  return 1;
+}
+
+/* The checkpoint block of a procedure's state. Returns: it, 0 without memory (the walks then start at
+   the message each time). */
+static MailCheckpoint* MailCheckpointNew(void) {
+  MailCheckpoint* c = (MailCheckpoint*)New(sizeof(MailCheckpoint));
+  if (c) memset(c, 0, sizeof *c);
+  return c;
+}
+
 /* Walks the message from the reader's position and writes the part numbered w->wanted. Returns: 1 when
    it was written, 0 when the message has no such part. headerless: the message is a bare uuencoded
    file, whose text is no part of its own. */
@@ -651,7 +698,14 @@ static int MailWalkMessage(MailWalk* w, int headerless) {
   int more = 1;
   w->depth = 0;
   w->counter = 0;
-  if (headerless) {
+  if (w->resumed) {
+    const MailCheckpoint* c = w->checkpoint;
+    w->depth = c->depth;
+    w->counter = c->counter;
+    memcpy(w->boundary, c->boundary, sizeof w->boundary);
+    more = MailHeaders(w, &e);
+    headerless = 0;
+  } else if (headerless) {
     memset(&e, 0, sizeof e);
   } else {
     more = MailHeaders(w, &e);
@@ -695,6 +749,7 @@ static int MailWalkMessage(MailWalk* w, int headerless) {
       }
     }
     w->depth = level;
+    MailCheckpointSave(w);
     more = MailHeaders(w, &e);
     headerless = 0;
   }

@@ -10,6 +10,7 @@ typedef struct {
   u32 message; /* offset of the current message's "From " line */
   u32 number;  /* its number, from 1 */
   u32 wanted;  /* number of its next part */
+  MailCheckpoint* checkpoint;
   u8 damaged;
   u8 pad[3];
 } MboxState;
@@ -45,21 +46,29 @@ int decode(void) {
     s.message = _P_Seek(Area_Owner, 0, 1);
     s.number = 1;
     if (!MboxIs(s.message)) return ARC_DONE;
+    s.checkpoint = MailCheckpointNew();
   }
   while (s.message < File_Length) {
     u32 offset;
     int whole, got, refused;
-    if (!MailWalkOpen(&w)) return ARC_IO_ERROR;
-    MailReaderOpen(&w.in, w.in.buf, s.message, File_Length);
+    if (!MailWalkOpen(&w)) {
+      if (s.checkpoint) Delete(s.checkpoint);
+      return ARC_IO_ERROR;
+    }
     w.database = 1;
     w.next = File_Length;
     MboxPrefix(prefix, s.number);
     w.prefix = prefix;
-    /* The "From " line itself, however long. */
-    do {
-      if (MailReadLine(&w.in, w.line, &offset, &whole) < 0) break;
-    } while (!w.in.lineStart);
     w.wanted = s.wanted;
+    w.checkpoint = s.checkpoint;
+    w.message = s.message;
+    if (!MailWalkResume(&w)) {
+      MailReaderOpen(&w.in, w.in.buf, s.message, File_Length);
+      /* The "From " line itself, however long. */
+      do {
+        if (MailReadLine(&w.in, w.line, &offset, &whole) < 0) break;
+      } while (!w.in.lineStart);
+    }
     got = MailWalkMessage(&w, 0);
     refused = w.out.refused;
     s.damaged |= (u8)w.damaged;
@@ -67,7 +76,9 @@ int decode(void) {
       s.wanted = w.wanted + 1;
       MailWalkClose(&w);
       if (refused) break;
-      return ArcSaveState(&s, sizeof s) ? ARC_ENTRY : ARC_IO_ERROR;
+      if (ArcSaveState(&s, sizeof s)) return ARC_ENTRY;
+      if (s.checkpoint) Delete(s.checkpoint);
+      return ARC_IO_ERROR;
     }
     /* No more parts: the rest of the message up to the next "From " line is passed over. */
     while (MailNext(&w, &whole) >= 0) {
@@ -78,6 +89,7 @@ int decode(void) {
     ++s.number;
     s.wanted = 0;
   }
+  if (s.checkpoint) Delete(s.checkpoint);
   if (s.damaged) RFlags |= ARC_RF_CORRUPTED;
   return ARC_DONE;
 }

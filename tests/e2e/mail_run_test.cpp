@@ -164,6 +164,50 @@ TEST_F(MailNamesRun, EncodedAttachmentNames) {
     EXPECT_TRUE(HasLine(entry + "\tinfected: EICAR-Test-File")) << entry << "\n" << Report();
 }
 
+// A message of hundreds of parts, one of them a message of its own (scanned as mail in turn), alone and
+// twice in an mbox: every part is handed out once, in order, and each test file is found under its name
+// (the walk goes on from where the last part began rather than from the message's start).
+TEST_F(MailNamesRun, ManyPartsEachHandedOutOnce) {
+  Write("t/eicar.com", kEicar);
+  Write("t/many.py",
+        "from email.message import EmailMessage\n"
+        "data = open('eicar.com', 'rb').read()\n"
+        "m = EmailMessage()\n"
+        "m['From'] = 'a@example.com'; m['To'] = 'b@example.com'; m['Subject'] = 'many'\n"
+        "m.set_content('many parts')\n"
+        "for i in range(300):\n"
+        "    if i == 100:\n"
+        "        inner = EmailMessage(); inner['Subject'] = 'inner'; inner.set_content('inner text')\n"
+        "        inner.add_attachment(data, maintype='application', subtype='octet-stream', filename='inner.com')\n"
+        "        m.add_attachment(inner)\n"
+        "    else:\n"
+        "        body = data if i in (150, 299) else (b'part %d ' % i) * 50\n"
+        "        m.add_attachment(body, maintype='application', subtype='octet-stream', filename='f%03d.com' % i)\n"
+        "open('many.eml', 'w').write(m.as_string())\n"
+        "box = open('many.mbox', 'w')\n"
+        "for k in range(2):\n"
+        "    box.write('From a@example.com Thu Dec 24 07:00:00 2026\\n' + m.as_string() + '\\n')\n");
+  ASSERT_EQ(Sh("python3 many.py && rm many.py eicar.com"), 0);
+  EXPECT_EQ(Scan({"/Y", "/O"}), 4) << Report();
+  for (const std::string& prefix : {std::string("many.eml/"), std::string("many.mbox/message1/"), std::string("many.mbox/message2/")}) {
+    for (const char* name : {"f150.com", "f299.com", "part102/inner.com"})
+      EXPECT_TRUE(HasLine(prefix + name + "\tinfected: EICAR-Test-File")) << prefix << name << "\n" << Report();
+    std::vector<std::string> parts;
+    for (const std::string& line : Lines()) {
+      if (line.rfind(prefix, 0) != 0) continue;
+      const std::string name = line.substr(prefix.size(), line.find_first_of("/\t", prefix.size()) - prefix.size());
+      if (parts.empty() || parts.back() != name) parts.push_back(name);
+    }
+    // The text, 299 files and the inner message; each once and in the message's order.
+    ASSERT_EQ(parts.size(), 301u) << prefix << "\n" << Report();
+    EXPECT_EQ(parts[0], "part1") << prefix;
+    EXPECT_EQ(parts[101], "part102") << prefix;
+    EXPECT_EQ(parts[300], "f299.com") << prefix;
+    EXPECT_TRUE(std::is_sorted(parts.begin() + 1, parts.begin() + 101)) << prefix;
+    EXPECT_TRUE(std::is_sorted(parts.begin() + 102, parts.end())) << prefix;
+  }
+}
+
 // The budget of what one file may extract holds for mail as for archives: a message (and an mbox) whose
 // ZIP attachment inflates past it is a mail bomb; one whose attachment stays below it is not.
 TEST_F(MailNamesRun, MailBombBudget) {
