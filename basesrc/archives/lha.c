@@ -1,6 +1,7 @@
 /* LHA/LZH archives: one header per file (levels 0, 1 and 2), each followed by its data, up to a zero
    byte. Names come from the header (level 0) or its extended headers (file and folder name). Files
-   stored (-lh0-, -lz4-) or packed by -lh5-, -lh6- and -lh7- are entries, checked against their CRC-16;
+   stored (-lh0-, -lz4-) or packed by -lh1- (adaptive Huffman, below), -lh5-, -lh6- and -lh7- (static
+   Huffman, lzh_decode.h) are entries, checked against their CRC-16;
    headers that carry a CRC-16 of their own (extended header 0, written at levels 1 and 2) are checked
    by it; folders (-lhd-) are not. A file of another method is passed over and makes the archive an unknown
    format once the other entries are out. */
@@ -159,6 +160,147 @@ static int LhaCopyStored(u32 n, u32* crc) {
   return result;
 }
 
+/* -lh1-: LZSS over a 4 KB window with an adaptive Huffman code of 314 symbols (256 bytes, then match
+   lengths 3..60) whose tree is rebuilt as counts grow, and a fixed code for the upper 6 bits of a
+   distance (3 to 8 bits long) followed by its lower 6 bits. */
+#define LZH1_CHARS 314u
+#define LZH1_NODES (2u * LZH1_CHARS - 1u) /* the leaves, then the inner nodes; the root last */
+#define LZH1_ROOT (LZH1_NODES - 1u)
+#define LZH1_MAX_FREQ 0x8000u
+
+typedef struct {
+  u16 freq[LZH1_NODES + 1];
+  u16 son[LZH1_NODES];             /* an inner node's first child (the second follows it); a leaf: its symbol + nodes */
+  u16 parent[LZH1_NODES + LZH1_CHARS]; /* by node, and by symbol + nodes for the leaves */
+} Lzh1Tree;
+
+static void Lzh1Start(Lzh1Tree* t) {
+  u32 i, j;
+  for (i = 0; i < LZH1_CHARS; ++i) {
+    t->freq[i] = 1;
+    t->son[i] = (u16)(i + LZH1_NODES);
+    t->parent[i + LZH1_NODES] = (u16)i;
+  }
+  for (i = 0, j = LZH1_CHARS; j <= LZH1_ROOT; i += 2, ++j) {
+    t->freq[j] = (u16)(t->freq[i] + t->freq[i + 1]);
+    t->son[j] = (u16)i;
+    t->parent[i] = t->parent[i + 1] = (u16)j;
+  }
+  t->freq[LZH1_NODES] = 0xFFFF; /* a guard above the root */
+  t->parent[LZH1_ROOT] = 0;
+}
+
+/* Halves the counts and builds the tree anew from the leaves, in order of count. */
+static void Lzh1Rebuild(Lzh1Tree* t) {
+  u32 i, j, k;
+  for (i = 0, j = 0; i < LZH1_NODES; ++i) {
+    if (t->son[i] >= LZH1_NODES) {
+      t->freq[j] = (u16)((t->freq[i] + 1u) / 2u);
+      t->son[j] = t->son[i];
+      ++j;
+    }
+  }
+  for (i = 0, j = LZH1_CHARS; j < LZH1_NODES; i += 2, ++j) {
+    u32 f = (u32)t->freq[i] + t->freq[i + 1];
+    t->freq[j] = (u16)f;
+    for (k = j - 1; f < t->freq[k]; --k) {
+    }
+    ++k;
+    memmove(&t->freq[k + 1], &t->freq[k], (j - k) * sizeof t->freq[0]);
+    t->freq[k] = (u16)f;
+    memmove(&t->son[k + 1], &t->son[k], (j - k) * sizeof t->son[0]);
+    t->son[k] = (u16)i;
+  }
+  for (i = 0; i < LZH1_NODES; ++i) {
+    k = t->son[i];
+    if (k >= LZH1_NODES) t->parent[k] = (u16)i;
+    else t->parent[k] = t->parent[k + 1] = (u16)i;
+  }
+}
+
+/* Counts one more of the symbol and keeps the nodes in order of count. */
+static void Lzh1Update(Lzh1Tree* t, u32 c) {
+  if (t->freq[LZH1_ROOT] == LZH1_MAX_FREQ) Lzh1Rebuild(t);
+  c = t->parent[c + LZH1_NODES];
+  do {
+    u32 k = ++t->freq[c], l = c + 1;
+    if (k > t->freq[l]) {
+      u32 i, j;
+      while (k > t->freq[++l]) {
+      }
+      --l;
+      t->freq[c] = t->freq[l];
+      t->freq[l] = (u16)k;
+      i = t->son[c];
+      t->parent[i] = (u16)l;
+      if (i < LZH1_NODES) t->parent[i + 1] = (u16)l;
+      j = t->son[l];
+      t->son[l] = (u16)i;
+      t->parent[j] = (u16)c;
+      if (j < LZH1_NODES) t->parent[j + 1] = (u16)c;
+      t->son[c] = (u16)j;
+      c = l;
+    }
+    c = t->parent[c];
+  } while (c != 0);
+}
+
+static int LzhDecodeLh1(u32 packed, u32 size, u32* crc) {
+  LzhWork* w = LzhOpen(packed, size);
+  Lzh1Tree* t = (Lzh1Tree*)New(sizeof(Lzh1Tree));
+  LzhState* s;
+  u32 steps = 0;
+  int damaged = 0;
+  *crc = 0;
+  if (!w || !t) {
+    Delete(t);
+    if (w) {
+      w->s.refused = 1;
+      return LzhClose(w, 1, crc);
+    }
+    return ARC_REFUSED;
+  }
+  s = &w->s;
+  Lzh1Start(t);
+  /* The window starts as spaces, as LHarc had it. */
+  memset(s->window, ' ', LZH_WINDOW);
+  while (s->produced < size && !s->refused) {
+    u32 c = t->son[LZH1_ROOT], depth = 0;
+    while (c < LZH1_NODES) {
+      c = t->son[c + LzhBits(s, 1)];
+      if (++depth > LZH1_NODES) break;
+    }
+    if (s->overrun > 4 || c < LZH1_NODES) {
+      damaged = 1;
+      break;
+    }
+    c -= LZH1_NODES;
+    Lzh1Update(t, c);
+    if (c < 256) {
+      LzhPut(s, (u8)c);
+    } else {
+      /* The upper bits, a canonical code: 1 code of 3 bits, 3 of 4, 8 of 5, 12 of 6, 24 of 7, 16 of 8. */
+      static const u8 countOf[9] = {0, 0, 0, 1, 3, 8, 12, 24, 16};
+      u32 len = 3, code = LzhBits(s, 3), first = 0, index = 0, distance;
+      while (code - first >= countOf[len]) {
+        index += countOf[len];
+        first = (first + countOf[len]) << 1;
+        code = (code << 1) | LzhBits(s, 1);
+        if (++len > 8) break;
+      }
+      if (len > 8) {
+        damaged = 1;
+        break;
+      }
+      distance = ((index + code - first) << 6) | LzhBits(s, 6);
+      LzhCopy(s, distance, c - 253);
+    }
+    if ((++steps & 0xFFFF) == 0 && _Rotate(Area_Owner, 1)) s->refused = 1;
+  }
+  Delete(t);
+  return LzhClose(w, damaged, crc);
+}
+
 static int LhaNext(LhaState* s) {
   LhaHeader* h = (LhaHeader*)New(sizeof(LhaHeader));
   int answer = ARC_DONE;
@@ -191,6 +333,8 @@ static int LhaNext(LhaState* s) {
     if (memcmp(m, "-lh0-", 5) == 0 || memcmp(m, "-lz4-", 5) == 0) {
       moved = LhaCopyStored(h->size < h->packed ? h->size : h->packed, &crc);
       if (moved == ARC_MOVED && h->size != h->packed) moved = ARC_DAMAGED;
+    } else if (memcmp(m, "-lh1-", 5) == 0) {
+      moved = LzhDecodeLh1(h->packed, h->size, &crc);
     } else if (memcmp(m, "-lh5-", 5) == 0) {
       moved = LzhDecodeHuffman(h->packed, h->size, 14, 4, &crc);
     } else if (memcmp(m, "-lh6-", 5) == 0) {

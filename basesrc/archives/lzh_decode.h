@@ -167,21 +167,25 @@ static int LzhReadCLengths(LzhState* s, LzhCode* c, const LzhCode* t) {
   return LzhBuild(c, length, LZH_NC);
 }
 
+/* The CRC the caller checks: CRC-32 (ARJ) or CRC-16 (LHA). */
+static int lzhCrc16Wanted = 0;
+
+/* Writes n bytes of the window from `from` and takes their CRC. */
+static void LzhEmit(LzhState* s, u32 from, u32 n) {
+  if (lzhCrc16Wanted) s->crc16 = ArcCrc16(s->crc16, s->window + from, n);
+  else s->crc = crc32(s->crc, s->window + from, n);
+  if (!ArcWrite(s->window + from, n)) s->refused = 1;
+}
+
 /* Writes what the window holds since the last flush. */
 static void LzhFlush(LzhState* s) {
   u32 end = s->pos;
   if (s->refused) return;
   if (end < s->flushed) {
-    s->crc = crc32(s->crc, s->window + s->flushed, LZH_WINDOW - s->flushed);
-    s->crc16 = ArcCrc16(s->crc16, s->window + s->flushed, LZH_WINDOW - s->flushed);
-    if (!ArcWrite(s->window + s->flushed, LZH_WINDOW - s->flushed)) s->refused = 1;
+    LzhEmit(s, s->flushed, LZH_WINDOW - s->flushed);
     s->flushed = 0;
   }
-  if (!s->refused && end > s->flushed) {
-    s->crc = crc32(s->crc, s->window + s->flushed, end - s->flushed);
-    s->crc16 = ArcCrc16(s->crc16, s->window + s->flushed, end - s->flushed);
-    if (!ArcWrite(s->window + s->flushed, end - s->flushed)) s->refused = 1;
-  }
+  if (!s->refused && end > s->flushed) LzhEmit(s, s->flushed, end - s->flushed);
   s->flushed = end;
 }
 
@@ -218,9 +222,6 @@ static LzhWork* LzhOpen(u32 packed, u32 size) {
   w->s.crc = crc32(0L, Z_NULL, 0);
   return w;
 }
-
-/* The CRC the caller checks: CRC-32 (ARJ) or CRC-16 (LHA). */
-static int lzhCrc16Wanted = 0;
 
 /* The result of a decoder: ARC_MOVED, ARC_DAMAGED or ARC_REFUSED; *crc the CRC of the output. */
 static int LzhClose(LzhWork* w, int damaged, u32* crc) {

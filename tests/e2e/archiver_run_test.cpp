@@ -3,7 +3,8 @@
 // took), nesting with ZIP both ways, the demo families, and damaged archives (cut, flipped data and
 // headers, a method this base does not decode, garbled files) that end with their lines and never hang.
 // ARJ: self-extractors (arj -je, and an archive behind a DOS program) and volume sets (arj -v), whole,
-// with a volume missing, and inside a ZIP. LHA: the CRC of level 1 and 2 headers, other methods.
+// with a volume missing, and inside a ZIP. LHA: the CRC of level 1 and 2 headers, other methods, and
+// -lh1- written by Debian's jLHA library.
 #include "tests/e2e/container_run_fixture.h"
 
 namespace {
@@ -175,10 +176,14 @@ TEST_F(ArjSetRun, VolumeSetsAndSelfExtractors) {
   EXPECT_TRUE(HasLine("dos.exe/d/eicar.com\tinfected: EICAR-Test-File")) << Report();
 }
 
+class LhaRun : public ContainerRun {
+ protected:
+  std::vector<std::string> Tools() const override { return {"jlha", "lhasa", "zip"}; }
+};
+
 // LHA headers of levels 1 and 2 carry a CRC of their own, which catches a changed name that no sum
 // covers; a file of a method this base does not decode makes an unknown format after the other files.
-TEST_F(ArjSetRun, LhaHeaderCrcAndOtherMethods) {
-  if (std::system("command -v jlha >/dev/null") != 0) GTEST_SKIP() << "jlha is not installed (scripts/bootstrap installs it)";
+TEST_F(LhaRun, HeaderCrcAndOtherMethods) {
   Write("t/eicar.com", kEicar);
   Write("t/second.txt", "a second file\n");
   ASSERT_EQ(Sh("jlha a1 one.lzh eicar.com second.txt && jlha a2 two.lzh eicar.com second.txt &&"
@@ -203,6 +208,55 @@ TEST_F(ArjSetRun, LhaHeaderCrcAndOtherMethods) {
   }
   EXPECT_TRUE(HasLine("other.lzh/eicar.com\tinfected: EICAR-Test-File")) << Report();
   EXPECT_TRUE(HasLine("other.lzh\tLHA: unknown format.")) << Report();
+}
+
+// -lh1- (LHarc's adaptive Huffman): jlha does not offer it, but Debian's jLHA library under it writes it;
+// a small Java program, run from its source, drives the library. lhasa checks what it wrote.
+TEST_F(LhaRun, LhOneWrittenByTheJlhaLibrary) {
+  const std::string jar = "/usr/share/java/jlha.jar";
+  if (!fs::exists(jar) || std::system("java --list-modules 2>/dev/null | grep -q jdk.compiler") != 0)
+    GTEST_SKIP() << "no jLHA library or no Java compiler (scripts/bootstrap installs both)";
+  Write("t/LhOne.java",
+        "import java.nio.file.*;\n"
+        "import jp.gr.java_conf.dangan.util.lha.*;\n"
+        "public class LhOne {\n"
+        "  public static void main(String[] a) throws Exception {\n"
+        "    LhaOutputStream out = new LhaOutputStream(new java.io.FileOutputStream(a[0]));\n"
+        "    for (int i = 1; i < a.length; ++i) {\n"
+        "      byte[] data = Files.readAllBytes(Paths.get(a[i]));\n"
+        "      LhaHeader h = new LhaHeader(a[i]);\n"
+        "      h.setCompressMethod(\"-lh1-\");\n"
+        "      h.setOriginalSize(data.length);\n"
+        "      out.putNextEntry(h);\n"
+        "      out.write(data);\n"
+        "      out.closeEntry();\n"
+        "    }\n"
+        "    out.close();\n"
+        "  }\n"
+        "}\n");
+  // Long enough for the counts to be halved and the tree rebuilt many times.
+  std::string text;
+  for (int i = 0; i < 40000; ++i) text += std::to_string(i * 7919 % 10007) + (i % 13 ? " " : "\n");
+  Write("t/eicar.com", kEicar + text);
+  Write("t/text.txt", text);
+  ASSERT_EQ(Sh("java -cp " + jar + " LhOne.java lh1.lzh text.txt eicar.com && lhasa v lh1.lzh | grep -c -- -lh1- | grep -q 2 &&"
+               "lhasa t lh1.lzh && zip -q lh1in.zip lh1.lzh && rm LhOne.java eicar.com text.txt"),
+            0);
+  const std::string base = Read("t/lh1.lzh");
+  std::string flipped = base;
+  for (size_t i = base.size() / 2; i + 10 < base.size(); i += 53) flipped[i] ^= 0x5A;
+  Write("t/flipped.lzh", flipped);
+  Write("t/cut.lzh", base.substr(0, base.size() * 3 / 4));
+  const int code = Scan({"/Y"});
+  EXPECT_TRUE(code == 4 || code == 8) << code << "\n" << Report();
+  EXPECT_TRUE(HasLine("lh1.lzh/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  EXPECT_FALSE(HasLine("lh1.lzh\tcorrupted.")) << Report();
+  EXPECT_TRUE(HasLine("lh1in.zip/lh1.lzh/eicar.com\tinfected: EICAR-Test-File")) << Report();
+  for (const char* archive : {"flipped.lzh", "cut.lzh"}) {
+    EXPECT_TRUE(HasLine(std::string(archive) + "\tarchive: LHA")) << archive << "\n" << Report();
+    EXPECT_TRUE(HasLine(std::string(archive) + "\tcorrupted.")) << archive << "\n" << Report();
+  }
+  EXPECT_NE(Report().find("Scan process completed."), std::string::npos) << Report();
 }
 
 }  // namespace
