@@ -138,6 +138,24 @@ TEST_F(ArcRun, DamagedArchives) {
   EXPECT_TRUE(HasLine("garbled.arc\tcorrupted.")) << Report();
 }
 
+// What ARC, ARJ and LHA extract counts against the mail-bomb budget: 30 MB of zeros in an archive of a
+// few kilobytes is a bomb. Files that only start like an ARC header (the mark 0x1A, as text ended by
+// ^Z and Matroska video do) are no archive: no line at all.
+TEST_F(ArcRun, BombsAndLookAlikes) {
+  if (std::system("command -v arj >/dev/null && command -v jlha >/dev/null") != 0) GTEST_SKIP() << "arj and jlha (scripts/bootstrap installs them)";
+  Write("t/zeros.bin", std::string(30000000, '\0'));
+  ASSERT_EQ(Sh("arc a bomb.arc zeros.bin && arj a -y bomb.arj zeros.bin && jlha a bomb.lzh zeros.bin && rm zeros.bin"), 0);
+  Write("t/ctrlz.txt", std::string("\x1A") + "old DOS text ended early\r\n");
+  Write("t/video.mkv", std::string("\x1A\x45\xDF\xA3\x9F\x42\x86\x81\x01", 9) + Noise(2000, 4));
+  Write("t/tail.bin", std::string("\x1A\x02name", 6) + Noise(40, 6));  // a mark and a method, no sound header
+  Scan({"/Y"});
+  for (const char* archive : {"bomb.arc", "bomb.arj", "bomb.lzh"})
+    EXPECT_TRUE(HasLine(std::string(archive) + "\tsuspicion: Mail Bomb")) << archive << "\n" << Report();
+  for (const std::string& line : Lines()) {
+    if (line.rfind("bomb.", 0) != 0) ADD_FAILURE() << line;
+  }
+}
+
 // A volume set: the file that goes on across volumes is handed out whole by the volume where it starts
 // (a ZIP whose directory and last entry lie in the last volume shows it), the other volumes add nothing;
 // with a volume missing, and inside a ZIP where no other file may be opened, the set gives its
