@@ -426,7 +426,7 @@ void ReportObjectLine(ScanObject* object, const char* message, uint8_t attribute
   if (gState.progressBehind && !ConsolePlainLines()) {
     // The line shows an older, perhaps longer name than this one: clear it first.
     ConsoleChar('\r');
-    ConsoleText(std::string(kResultNameColumns, ' ').c_str());
+    ConsoleText(std::string(ResultNameColumns(), ' ').c_str());
     gState.progressBehind = false;
   }
   ConsoleChar('\r');
