@@ -253,6 +253,11 @@
   M(kMsgShellRedundantScanItem, 37746, "~R~edundant scan") \
   M(kMsgShellSubDirectoriesItem, 37995, "Scan sub~d~irectories") \
   M(kMsgShellAddFolderTitle, 37931, "Add folder") \
+  /* shell: folder dialog */ \
+  M(kMsgShellFolderNameLabel, 37932, "Directory ~n~ame") \
+  M(kMsgShellFolderTreeLabel, 37933, "Directory ~t~ree") \
+  M(kMsgShellFolderRevert, 37934, "~R~evert") \
+  M(kMsgShellFolderCancel, 37935, "Cancel") \
   /* end of the shell's texts */
 
 // M (name, command number, built-in text) for every menu text of the shell (MenuText).

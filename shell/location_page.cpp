@@ -1,6 +1,7 @@
 // The Location page's own commands: the drive-group check boxes select or clear every drive of
 // their group in the list.
 #include "settings/settings.h"
+#include "shell/folder_dialog.h"
 #include "shell/location_ops.h"
 #include "shell/settings_pages.h"
 #include "shell/shell_commands.h"
@@ -11,6 +12,9 @@ bool TSettingsPages::handleLocationCommand(uint16_t command) {
     case cmFloppyDrives: group = GROUP_FLOPPY; bit = 1; break;
     case cmNetworkDrives: group = GROUP_NETWORK; bit = 2; break;
     case cmHardDrives: group = GROUP_HARD; bit = 4; break;
+    case cmAddFolder:
+      if (locationList_) RunAddFolder(*locationList_);
+      return true;
     default: return false;
   }
   // The pressed box has already marked the settings modified.

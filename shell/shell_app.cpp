@@ -11,7 +11,9 @@
 #include "settings/program_ini.h"
 #include "settings/settings.h"
 #include "shell/command_queue.h"
+#include "shell/folder_dialog.h"
 #include "shell/hot_text.h"
+#include "shell/location_list_model.h"
 #include "shell/log_viewer.h"
 #include "shell/profile_dialogs.h"
 #include "shell/property_window.h"
@@ -455,7 +457,7 @@ void TShellApp::viewLog() {
   }
   // The dialog keeps the wildcard of its first use (the whole ReportFileName then).
   const std::string name = RunFileDialog(desktop_.get(), logDialog_, "Log file...", report,
-                                         "~L~og file name", 0x02);
+                                         "~L~og file name", 0x02, 102);
   if (name.empty()) return;
   std::string host;
   if (!FileExists(name.c_str()) || !DosToHost(name.c_str(), host)) {
@@ -472,7 +474,7 @@ void TShellApp::viewLog() {
 void TShellApp::loadProfile() {
   EnterStartDir();
   const std::string name = RunFileDialog(desktop_.get(), loadDialog_, "Load profile...", "*.prf",
-                                         "~P~rofile name", 0x02);
+                                         "~P~rofile name", 0x02, 100);
   if (name.empty()) return;
   if (!FileExists(name.c_str())) {
     showError(std::string("Cannot find profile\n") + name);
@@ -488,7 +490,7 @@ void TShellApp::loadProfile() {
 void TShellApp::saveProfileAs() {
   EnterStartDir();
   const std::string name = RunFileDialog(desktop_.get(), saveDialog_, ShellText(SaveProfileTitle, "Save profile..."),
-                                         "*.prf", "~P~rofile name", 0x20);
+                                         "*.prf", "~P~rofile name", 0x20, 101);
   if (name.empty()) return;
   if (FileExists(name.c_str())) {
     ModalScope modal;
@@ -516,7 +518,12 @@ void TShellApp::showProperty() {
       [this, list](const std::string& path) {
         // The window covers the screen below the menu row; a new one every time.
         TPropertyWindow window(desktop_.get(), ShellRect{1, 1, 79, 24}, path.c_str(), list->model());
-        window.setFolderChooser([this]() { return PromptForFolder(desktop_.get(), ShellText(AddFolderTitle, "Add folder")); });
+        // The folder dialog, built anew each time, at StartDir; cancelled gives an empty text.
+        window.setFolderChooser([this]() {
+          EnterStartDir();
+          std::string folder = gShell.StartDir;
+          return ChooseFolder(desktop_.get(), ShellText(AddFolderTitle, "Add folder"), 102, folder) ? folder : std::string();
+        });
         window.setErrorSink([this](const std::string& text) { showError(text); });
         window.locationToControls(gSettings.CurrentLocation);
         window.run();

@@ -48,5 +48,11 @@ constexpr uint16_t cmAcceptAll = 4241;
 constexpr uint16_t cmShowingAccept = 4231;
 constexpr uint16_t cmShowingCancel = 4233;
 
+// Commands of the file and folder dialogs: the Open and Save buttons end a file dialog with
+// cmFileOpen; in the folder dialog choosing a tree line sends cmChangeDir and Revert cmRevert.
+constexpr uint16_t cmFileOpen = 1001;
+constexpr uint16_t cmChangeDir = 1005;
+constexpr uint16_t cmRevert = 1006;
+
 // Exit code of "E~x~it" shown beside the item.
 constexpr uint16_t cmExitMenuText = 57665;

@@ -99,6 +99,11 @@ constexpr unsigned CodeAnalyserItem = kMsgShellCodeAnalyserItem;
 constexpr unsigned RedundantScanItem = kMsgShellRedundantScanItem;
 constexpr unsigned SubDirectoriesItem = kMsgShellSubDirectoriesItem;
 constexpr unsigned AddFolderTitle = kMsgShellAddFolderTitle;
+// Folder dialog.
+constexpr unsigned FolderNameLabel = kMsgShellFolderNameLabel;
+constexpr unsigned FolderTreeLabel = kMsgShellFolderTreeLabel;
+constexpr unsigned FolderRevert = kMsgShellFolderRevert;
+constexpr unsigned FolderCancel = kMsgShellFolderCancel;
 }  // namespace shellmsg
 
 // A text of the shell by message number, with its built-in default.

@@ -1,0 +1,54 @@
+// TFolderDialog: the dialog that picks a folder through the drive map: a folder line, the folder
+// tree (drives, the chain of the tree's folder and its subfolders), OK, Cancel and Revert.
+// Choosing a tree line (command 1005) makes it the tree's folder and shows it in the folder line;
+// Revert (1006) goes back to the current folder. OK accepts whatever the line holds.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include <final/final.h>
+
+#include "shell/folder_tree_model.h"
+#include "shell/history_line.h"
+#include "shell/pick_list.h"
+#include "shell/shell_dialog.h"
+
+class TFolderDialog final : public TShellDialog {
+ public:
+  // options: none of the shell's folder dialogs passes any; historyId names the folder line's history.
+  TFolderDialog(finalcut::FWidget* parent, const std::string& title, unsigned options, unsigned historyId);
+  ~TFolderDialog() override;
+
+  // Shows the current folder in the tree and the folder line (the text given is replaced by it).
+  void setData(const std::string& text);
+  // The folder line's text as typed.
+  std::string getData() const;
+  // The dialog's commands: 1005 chooses the focused tree line, 1006 reverts.
+  void command(uint16_t command);
+  // Runs it modally; false when it was cancelled.
+  bool execute();
+
+ private:
+  void showTree();
+
+  unsigned historyId_;
+  bool accepted_ = false;
+  FolderTreeModel tree_;
+  std::unique_ptr<THistoryInputLine> line_;
+  std::unique_ptr<THistoryButton> history_;
+  std::unique_ptr<TShellScrollBar> bar_;
+  // The label before the list it names: the list, going first, tells its label it is gone.
+  std::unique_ptr<finalcut::FLabel> treeLabel_;
+  std::unique_ptr<TPickList> list_;
+  std::unique_ptr<finalcut::FButton> ok_, cancel_, revert_;
+};
+
+// The folder dialog run once over parent: true with the folder line's text in folder unless it was
+// cancelled. The framework runs a dialog modally only once, so every use builds it anew.
+bool ChooseFolder(finalcut::FWidget* parent, const std::string& title, unsigned historyId, std::string& folder);
+
+class TLocationList;
+// The Location page's cmAddFolder: the folder dialog "Add folder" (history 102) on the desktop,
+// opened at StartDir; the chosen folder becomes a location of its own in the list.
+void RunAddFolder(TLocationList& list);
