@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -167,6 +168,33 @@ TEST_F(FolderTree, OffersOnlyWhatTheDriveMapHolds) {
       EXPECT_TRUE(FolderExists(line.path.c_str())) << line.path;
     }
   }
+}
+
+// A drive served from a FAT image that mkfs.fat and mtools wrote: the tree and the file list read
+// it through the same platform calls as a folder drive.
+TEST_F(FolderTree, ADriveOnADiskImageShowsItsFolders) {
+  for (const char* tool : {"mkfs.fat", "mmd", "mcopy"})
+    if (std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) != 0)
+      GTEST_SKIP() << tool << " missing (scripts/bootstrap)";
+  WriteFile("a.prf", "[Options]\r\n");
+  const std::string image = Host("floppy.img");
+  ASSERT_EQ(std::system(("cd " + root_ + " && MTOOLS_SKIP_CHECK=1 mkfs.fat -C floppy.img 1440 >/dev/null && "
+                         "MTOOLS_SKIP_CHECK=1 mmd -i floppy.img ::/PROFILES ::/PROFILES/OLD ::/TOOLS && "
+                         "MTOOLS_SKIP_CHECK=1 mcopy -i floppy.img a.prf ::/PROFILES/SCAN.PRF")
+                            .c_str()),
+            0);
+  WriteFile("map.ini", "[Drives]\r\nA=" + image + "\r\nC=" + root_ + "\r\n");
+  ASSERT_TRUE(DrivesLoadFromIni(Host("map.ini").c_str()));
+  FolderTreeModel tree;
+  tree.show("C:\\");
+  ASSERT_TRUE(tree.choose(1));  // A:, ready
+  EXPECT_EQ(Texts(tree), (std::vector<std::string>{"Drives", "\u251c\u2500A:", "\u2502 \u251c\u2500PROFILES",
+                                                   "\u2502 \u2514\u2500TOOLS", "\u2514\u2500C:"}));
+  ASSERT_TRUE(tree.choose(2));
+  EXPECT_EQ(tree.folderText(), "A:\\PROFILES");
+  FileListModel list;
+  EXPECT_EQ(list.read(tree.folderText(), "*.prf"), FileListRead::Complete);
+  EXPECT_EQ(Names(list), (std::vector<std::string>{"..\\", "OLD\\", "SCAN.PRF"}));
 }
 
 class AddFolder : public SettingsTest {
