@@ -129,7 +129,11 @@ void TPickList::onMouseDown(finalcut::FMouseEvent* ev) {
   if (ev->getButton() != finalcut::MouseButton::Left) return;
   if (!hasFocus()) setFocus();
   const int index = entryAt(ev->getX() - 1, ev->getY() - 1);
-  if (index >= 0) focusTo(index);
+  if (index >= 0) {
+    focusTo(index);
+    // A click focuses the entry even when it had the focus already: the owner hears of it.
+    if (moved_) moved_();
+  }
   redraw();
 }
 
@@ -138,6 +142,7 @@ void TPickList::onMouseDoubleClick(finalcut::FMouseEvent* ev) {
   const int index = entryAt(ev->getX() - 1, ev->getY() - 1);
   if (index < 0) return;
   focusTo(index);
+  if (moved_) moved_();
   if (choose_) choose_();
 }
 

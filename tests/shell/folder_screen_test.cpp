@@ -1,7 +1,8 @@
 // The folder dialog and the file dialog's list on an 80 x 25 tmux screen: a folder chosen in the
-// tree added to the Location page and read back from the saved profile by the scanner's profile
-// reader; the errors of "Add folder"; a profile loaded by choosing it, through a folder, from the
-// load dialog's list.
+// tree (keys and a double click) added to the Location page, and one given to the property
+// window's "Save as...", read back from the saved profile by the scanner's profile reader; the
+// errors of "Add folder"; a profile loaded by choosing it, through a folder, from the load
+// dialog's list.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -39,7 +40,13 @@ TEST_F(FolderScreen, AFolderChosenInTheTreeIsAddedSavedAndReadBack) {
       {{"Down", "Enter"}, {"C:\\work\\sub1", "\u2514\u2500\u2500sub1"}, {"sub2"}},
       // Revert goes back to the current folder, choosing again comes back to sub1.
       {{"M-r"}, {"  \u251c\u2500docs", "C:\\ "}, {"sub1"}},
-      {{"M-t", "Down", "Down", "Enter", "Down", "Enter"}, {"C:\\work\\sub1"}},
+  });
+  // A double click chooses a line as Enter does.
+  ASSERT_TRUE(s.DoubleClickOn("\u2514\u2500work"));
+  s.Run({{{}, {"\u2514\u2500\u252cwork", "C:\\work "}}});
+  ASSERT_TRUE(s.DoubleClickOn("\u2500sub1"));
+  s.Run({
+      {{}, {"C:\\work\\sub1", "\u2514\u2500\u2500sub1"}},
       {{"M-k"}, {"  \u221A C:\\work\\sub1", "  \u221A C:\\docs"}, {"Directory tree"}},
       // The focus is back on "Add folder". The line's history (Down) holds the folder accepted;
       // taking it from there names a folder listed already.
@@ -53,6 +60,11 @@ TEST_F(FolderScreen, AFolderChosenInTheTreeIsAddedSavedAndReadBack) {
       {{"Enter"}, {"  \u221A C:\\work\\sub1"}, {"doun't exist"}},
       // A bare drive adds nothing and says nothing.
       {{"Enter", "BSpace", "Enter"}, {"  \u221A C:\\work\\sub1"}, {"Directory tree", "exist"}},
+      // The property window's "Save as..." takes its folder from the same dialog: a new location
+      // with the window's settings.
+      {{"M-p"}, {"Property for C:\\work\\sub1"}},
+      {{"M-s"}, {"Add folder", "Directory tree"}},
+      {{"M-t", "Down", "Down", "Enter", "M-k"}, {"  \u221A C:\\work "}, {"Property for", "Directory tree"}},
       {{"M-s"}, {}},
   });
   s.Keys({"M-x"});
@@ -65,6 +77,9 @@ TEST_F(FolderScreen, AFolderChosenInTheTreeIsAddedSavedAndReadBack) {
   const LocationEntry* added = FindEntry("C:\\work\\sub1", DRIVE_PATH);
   ASSERT_NE(added, nullptr) << s.ReadFile("defdos32.prf");
   EXPECT_EQ(added->Kind, ENTRY_SELECTED);
+  const LocationEntry* savedAs = FindEntry("C:\\work", DRIVE_PATH);
+  ASSERT_NE(savedAs, nullptr) << s.ReadFile("defdos32.prf");
+  EXPECT_EQ(savedAs->Kind, ENTRY_SELECTED);
   EXPECT_EQ(FindEntry("C:\\nowhere", DRIVE_PATH), nullptr);
   FreeLocations();
   DrivesReset();
@@ -92,7 +107,12 @@ TEST_F(FolderScreen, AProfileIsLoadedByChoosingItFromTheList) {
       {{"Down", "Enter", "M-o"}, {"[X] Scan removable", "[ ] Scan subdirectories at end"}, {"Load profile..."}},
   });
   // The dialog keeps its folder for the next use.
-  s.Run({{{"M-f", "l"}, {"deep.prf", "..\\"}, {"other.prf"}}, {{"Escape"}, {}, {"Load profile..."}}});
+  s.Run({{{"M-f", "l"}, {"deep.prf", "..\\"}, {"other.prf"}}});
+  // A double click enters a folder or opens a file.
+  ASSERT_TRUE(s.DoubleClickOn("..\\"));
+  s.Run({{{}, {"other.prf", "profs\\"}, {"deep.prf"}}});
+  ASSERT_TRUE(s.DoubleClickOn("other.prf"));
+  s.Run({{{"M-o"}, {"[ ] Scan removable"}, {"Load profile..."}}});
   s.Keys({"M-x"});
   EXPECT_EQ(s.WaitForExit(), 0) << s.Screen();
 }

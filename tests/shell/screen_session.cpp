@@ -98,6 +98,24 @@ void ScreenSession::Click(int column, int row, bool rightButton) {
 
 std::string ScreenSession::Screen() { return Tmux("capture-pane -p"); }
 
+bool ScreenSession::DoubleClickOn(const std::string& text) {
+  const std::string screen = Screen();
+  const size_t at = screen.find(text);
+  if (at == std::string::npos) return false;
+  // Row and column count characters, not the bytes of their UTF-8 forms.
+  const size_t lineStart = screen.rfind('\n', at) == std::string::npos ? 0 : screen.rfind('\n', at) + 1;
+  int row = 1, column = 1;
+  for (size_t i = 0; i < lineStart; ++i) row += screen[i] == '\n';
+  for (size_t i = lineStart; i < at; ++i) column += (static_cast<unsigned char>(screen[i]) & 0xC0) != 0x80;
+  const std::string cell = std::to_string(column) + ";" + std::to_string(row);
+  for (int click = 0; click < 2; ++click) {
+    Tmux("send-keys -l " + Quote("\x1b[<0;" + cell + "M"));
+    Tmux("send-keys -l " + Quote("\x1b[<0;" + cell + "m"));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  return true;
+}
+
 bool ScreenSession::WaitFor(const std::string& text, int timeoutMs) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (std::chrono::steady_clock::now() < end) {

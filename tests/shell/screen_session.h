@@ -27,6 +27,9 @@ class ScreenSession {
   // reports it to a program that asked for the mouse (SGR form).
   void Click(int column, int row, bool rightButton = false);
   std::string Screen();
+  // Double-clicks the left button on the first cell of text where it first shows (the terminal's
+  // mouse reports, as a terminal sends them); false when it does not show.
+  bool DoubleClickOn(const std::string& text);
   // Waits (at most timeoutMs) until text shows; returns whether it did.
   bool WaitFor(const std::string& text, int timeoutMs = 5000);
   // Runs the steps; each failure is reported with the screen as it was.
