@@ -106,9 +106,11 @@ TEST(GuardedCall, ProgressStartsTheBudgetAgain) {
   const void* entry = Code({0xB8, static_cast<uint8_t>(work), static_cast<uint8_t>(work >> 8),
                             static_cast<uint8_t>(work >> 16), static_cast<uint8_t>(work >> 24), 0xFF, 0xD0, 0x85,
                             0xC0, 0x75, 0xF5, 0xC3});
-  SetGuardBudget(300);  // the whole call takes 500 ms
+  SetGuardBudget(300);  // with progress the whole call takes 500 ms
   for (bool progress : {true, false}) {
-    gCallsLeft = 5;
+    // Without progress the loop would run 5 s: the guard sees the budget at a CPU-time tick, and on
+    // a loaded machine the ticks come far apart in wall time, so a call of 500 ms could end first.
+    gCallsLeft = progress ? 5 : 50;
     gSayProgress = progress;
     int32_t answer = -1;
     EXPECT_EQ(GuardedCall(entry, nullptr, 0, &answer, nullptr), progress ? GUARD_RETURNED : GUARD_TIMEOUT)
