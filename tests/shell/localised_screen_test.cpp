@@ -35,6 +35,10 @@ TEST_P(LocalisedShell, MenusAndPagesAreGerman) {
       {{}, {" Datei  Einstellungen  Hilfe", "Orte", "Optionen", "Bericht", "Aktionen", "[ ] Diskettenlaufwerke",
             "[ ] Netzlaufwerke", "[ ] Festplatten", "Eigenschaften", "Neuer Ordner"},
        {"File", "Error loading NLS"}},
+      // The folder dialog of "Add folder" (the fourth control of the page).
+      {{"Tab", "Tab", "Tab", "Enter"},
+       {"Ordner hinzuf\xC3\xBCgen", "Ordnername", "Ordnerbaum", "Zur\xC3\xBC" "ck ", "Abbrechen"}},
+      {{"Escape"}, {"Neuer Ordner"}, {"Ordnerbaum"}},
       {{"M-r"}, {"[X] Berichtsdatei", "Anh\xC3\xA4ngen", "Erweiterter Bericht"}},
       {{"M-o"}, {"[ ] Unterordner am Schluss pr\xC3\xBC" "fen", "Wechseldatentr\xC3\xA4ger pr\xC3\xBC" "fen"}},
       {{"M-d"}, {"Profil als Standard speichern", "Profil laden...", "Profil speichern unter...", "Protokoll zeigen...",
