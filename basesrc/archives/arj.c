@@ -208,13 +208,14 @@ static int ArjFollowVolumes(ArjHeader* a, const char* own) {
 }
 
 /* Whether the volume before this one is there (then the part this volume starts with is handed out
-   with it). The P file stays on this volume. */
+   with it). The P file stays on this volume. Returns: 1 there, 0 not there, -1 when this volume could
+   not be opened again. */
 static int ArjVolumeBeforeIsThere(const char* own) {
   int there;
   if (!ArjVolumeName(own, -1)) return 0;
   there = _NextVolume(Area_Owner);
   memcpy(Full_Name, own, sizeof Full_Name);
-  if (there && !_NextVolume(Area_Owner)) return 0;
+  if (there && !_NextVolume(Area_Owner)) return -1;
   return there;
 }
 
@@ -248,7 +249,14 @@ static int ArjNext(ArjState* s) {
     }
     s->next = a->data + packed;
     if (type != ARJ_BINARY && type != ARJ_TEXT) continue;
-    if ((flags & ARJ_EXTFILE) && ArjVolumeBeforeIsThere(own)) continue; /* handed out with that volume */
+    if (flags & ARJ_EXTFILE) {
+      int before = ArjVolumeBeforeIsThere(own);
+      if (before < 0) {
+        s->damaged = 1; /* the P file is no longer this volume */
+        break;
+      }
+      if (before) continue; /* handed out with that volume */
+    }
     for (n = 0; first + n < a->size && a->h[first + n]; ++n) {
     }
     ArcSetName((const char*)a->h + first, n);
