@@ -3,10 +3,11 @@
    of the trees (left, the entry, right; a storage's streams right after the storage). The first call
    reads the directory and the chains of the mini stream and the mini FAT once into a catalogue that
    lives until the last call; every stream is then read through its chain of sectors, or of mini sectors
-   inside the root's mini stream when it is below the cutoff. Every walk along a chain stamps the sectors it
-   meets and every directory entry is visited once, so a loop or a chain out of the file ends as
-   corrupted instead of running on; the streams met before the damage are still scanned. A file with a sound header whose directory cannot be read is a corrupted compound file.
-   Names stored in an installer database's packed form are unpacked. */
+   inside the root's mini stream when it is below the cutoff. Every walk along a chain stamps the
+   sectors it meets and every directory entry is visited once, so a loop or a chain out of the file
+   ends as corrupted instead of running on; the streams met before the damage are still scanned. A
+   file with a sound header whose directory cannot be read is a corrupted compound file. Names stored
+   in an installer database's packed form are unpacked. */
 #include <string.h>
 
 #include "archive_base.h"
@@ -43,7 +44,8 @@ typedef struct {
   u32* parent;      /* the storage that holds each entry (OLE_NONE: the root) */
   u32* miniChain;
   u32* miniFatChain;
-  u32* stamp;       /* per sector (or mini sector): the number of the last walk that met it */
+  u32* stamp;       /* per sector: the number of the last walk that met it */
+  u32* miniStamp;   /* the same per mini sector */
   u32 walk;
   u8 piece[4096];
 } OleCatalogue;
@@ -187,13 +189,12 @@ static OleCatalogue* OleCatalogueOpen(u32 start, u8* damaged) {
     Delete(k);
     return 0;
   }
-  /* Room for a stamp per sector and per mini sector: the mini stream lies inside the file. */
-  k->stamp = (u32*)New((k->f.sectors * (k->f.size / k->f.miniSize) + 1) * 4);
+  k->stamp = (u32*)New((k->f.sectors + 1) * 4);
   if (!k->stamp) {
     Delete(k);
     return 0;
   }
-  memset(k->stamp, 0, (k->f.sectors * (k->f.size / k->f.miniSize) + 1) * 4);
+  memset(k->stamp, 0, (k->f.sectors + 1) * 4);
   per = k->f.size / OLE_ENTRY;
   room = k->f.sectors < OLE_ENTRIES_MAX / per ? k->f.sectors : OLE_ENTRIES_MAX / per;
   dirChain = (u32*)New((room + 1) * 4);
@@ -241,6 +242,14 @@ static OleCatalogue* OleCatalogueOpen(u32 start, u8* damaged) {
   }
   if (k->f.rootSize) k->miniSectors = OleChain(k, k->f.rootStart, k->miniChain, room, damaged);
   if (ZorDword(k->f.h + 0x40)) k->miniFatSectors = OleChain(k, k->f.miniFat, k->miniFatChain, room, damaged);
+  k->miniStamp = (u32*)New((k->miniSectors * (k->f.size / k->f.miniSize) + 1) * 4);
+  if (!k->miniStamp) {
+    Delete(stack);
+    Delete(seen);
+    k->entries = 0;
+    return k;
+  }
+  memset(k->miniStamp, 0, (k->miniSectors * (k->f.size / k->f.miniSize) + 1) * 4);
   memset(seen, 0, k->entries);
   OleWalk(k, stack, seen, damaged);
   Delete(stack);
@@ -257,6 +266,7 @@ static void OleCatalogueClose(OleState* s) {
   if (k->miniChain) Delete(k->miniChain);
   if (k->miniFatChain) Delete(k->miniFatChain);
   if (k->stamp) Delete(k->stamp);
+  if (k->miniStamp) Delete(k->miniStamp);
   Delete(k);
   s->catalogue = 0;
 }
@@ -319,11 +329,12 @@ static int OleNextMini(const OleCatalogue* k, u32 sector, u32* next) {
 static int OleCopy(OleCatalogue* k, u32 first, u32 size, int mini) {
   const OleFile* f = &k->f;
   u32 unit = mini ? f->miniSize : f->size, sector = first, steps = 0, limit, walk = ++k->walk;
+  u32* stamp = mini ? k->miniStamp : k->stamp;
   limit = mini ? k->miniSectors * (f->size / f->miniSize) : f->sectors;
   while (size) {
     u32 part = size < unit ? size : unit, offset;
-    if (sector >= limit || k->stamp[sector] == walk) return ARC_DAMAGED; /* a loop or a chain into nowhere */
-    k->stamp[sector] = walk;
+    if (sector >= limit || stamp[sector] == walk) return ARC_DAMAGED; /* a loop or a chain into nowhere */
+    stamp[sector] = walk;
     ++steps;
     if (mini) {
       /* The mini sector inside the root's mini stream. */
