@@ -123,6 +123,11 @@ volatile int depth = 0;
 volatile sig_atomic_t abortPending = GUARD_RETURNED;  // the outcome an abnormal end under way reports
 volatile sig_atomic_t interruptPending = 0;
 volatile sig_atomic_t tickArmed = 0;
+// The tick is a timer on the process's scheduler clock. ITIMER_PROF counts sampled user and system time,
+// which on a loaded machine can stay at zero for seconds of real work, so base code in an endless loop
+// was never stopped there. Timers are not inherited: a child makes its own.
+timer_t tickTimer;
+volatile sig_atomic_t tickTimerMade = 0;
 uint32_t budgetMs = DEFAULT_BUDGET_MS;
 struct timespec outerStart = {};   // when the outermost call began
 [[maybe_unused]] uint16_t hostFs = 0, hostGs = 0;   // the process's own selectors
@@ -155,10 +160,22 @@ uint32_t PcOf(void* context) {
 }
 
 void SetTick(bool on) {
-  struct itimerval t;
+  if (!tickTimerMade) {
+    if (!on) {
+      tickArmed = 0;
+      return;
+    }
+    struct sigevent ev;
+    std::memset(&ev, 0, sizeof ev);
+    ev.sigev_notify = SIGEV_SIGNAL;
+    ev.sigev_signo = SIGPROF;
+    if (timer_create(CLOCK_PROCESS_CPUTIME_ID, &ev, &tickTimer) != 0) return;
+    tickTimerMade = 1;
+  }
+  struct itimerspec t;
   std::memset(&t, 0, sizeof t);
-  if (on) t.it_interval.tv_usec = t.it_value.tv_usec = TICK_MICROSECONDS;
-  setitimer(ITIMER_PROF, &t, nullptr);
+  if (on) t.it_interval.tv_nsec = t.it_value.tv_nsec = TICK_MICROSECONDS * 1000;
+  timer_settime(tickTimer, 0, &t, nullptr);
   tickArmed = on;
 }
 
@@ -227,7 +244,10 @@ void Install() {
   for (size_t i = 0; i < sizeof kFaultSignals / sizeof kFaultSignals[0]; ++i)
     sigaction(kFaultSignals[i], &sa, &previousFault[i]);
   // A child process has no tick of its own until it arms one.
-  pthread_atfork(nullptr, nullptr, [] { tickArmed = 0; });
+  pthread_atfork(nullptr, nullptr, [] {
+    tickArmed = 0;
+    tickTimerMade = 0;
+  });
   sa.sa_sigaction = OnTick;
   // Restarted system calls: a tick that lands in an engine read must not make it fail.
   sa.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;

@@ -3,6 +3,7 @@
 #include "platform/keyboard.h"
 
 #include "platform/console.h"
+#include "platform/guarded_call.h"
 #include "platform/terminal.h"
 
 #include <cstdint>
@@ -100,7 +101,12 @@ int DosReadKey() {
     keys.pendingScan = -1;
     return scan;
   }
-  if (!Fetch()) return kKeyEsc;
+  // Time spent waiting for the user is not base code's time: an answer given to a question asked inside
+  // a guarded call (an archive entry's action) must not make the call overrun its budget.
+  const bool waits = keys.lookahead < 0 && !keys.ended;
+  const bool fetched = Fetch();
+  if (waits) GuardProgress();
+  if (!fetched) return kKeyEsc;
   int key = AsKey(static_cast<uint8_t>(keys.lookahead));
   keys.lookahead = -1;
   if (key == kKeyEsc && TerminalCurrent().inputIsTerminal) {

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "platform/code_memory.h"
+#include "platform/keyboard.h"
+#include "platform/terminal.h"
 
 #if defined(__i386__)
 namespace {
@@ -88,14 +90,16 @@ TEST(GuardedCall, ABreakStopsTheCallWithinATick) {
   SetGuardBudget(5000);
 }
 
-// A callee that works 100 ms a call, five calls in all, saying it is alive when progress is on.
+// A callee that burns 50 ms of processor time a call, saying it is alive when progress is on. The guard's
+// tick counts processor time and its budget wall time, and wall time is never less than processor time,
+// so on a loaded machine the call without progress still outlives the budget.
 int gCallsLeft = 0;
 bool gSayProgress = false;
 __attribute__((cdecl, force_align_arg_pointer)) int WorkAWhile() {
   struct timespec start, now;
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  do clock_gettime(CLOCK_MONOTONIC, &now);
-  while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < 100);
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+  do clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  while ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000 < 50);
   if (gSayProgress) GuardProgress();
   return --gCallsLeft;
 }
@@ -106,17 +110,57 @@ TEST(GuardedCall, ProgressStartsTheBudgetAgain) {
   const void* entry = Code({0xB8, static_cast<uint8_t>(work), static_cast<uint8_t>(work >> 8),
                             static_cast<uint8_t>(work >> 16), static_cast<uint8_t>(work >> 24), 0xFF, 0xD0, 0x85,
                             0xC0, 0x75, 0xF5, 0xC3});
-  SetGuardBudget(300);  // with progress the whole call takes 500 ms
+  // With progress: 1.5 s of work, 50 ms between signs of life, so only a machine that gave the test less
+  // than a twentieth of a processor could make it overrun its budget. Without: work enough to outlast
+  // the budget however few ticks a loaded machine grants; a guard that never stops it fails after 10 s.
+  SetGuardBudget(1000);
   for (bool progress : {true, false}) {
-    // Without progress the loop would run 5 s: the guard sees the budget at a CPU-time tick, and on
-    // a loaded machine the ticks come far apart in wall time, so a call of 500 ms could end first.
-    gCallsLeft = progress ? 5 : 50;
+    gCallsLeft = progress ? 30 : 200;
     gSayProgress = progress;
     int32_t answer = -1;
     EXPECT_EQ(GuardedCall(entry, nullptr, 0, &answer, nullptr), progress ? GUARD_RETURNED : GUARD_TIMEOUT)
         << (progress ? "with progress" : "without");
   }
   SetGuardBudget(5000);
+}
+
+// A question asked while base code runs (an archive entry's action): the user answers after 1.5 s, then
+// the call works on for 0.3 s. The wait is not the call's time, so a 1 s budget is not overrun.
+int NoOutput(const char*, uint32_t) { return 1; }
+int SlowAnswer(uint8_t* byte) {
+  struct timespec pause = {1, 500000000};
+  nanosleep(&pause, nullptr);
+  *byte = 'y';
+  return 1;
+}
+int NothingReady() { return 0; }
+__attribute__((cdecl, force_align_arg_pointer)) int AskThenWork() {
+  DosReadKey();
+  gCallsLeft = 6;
+  gSayProgress = false;
+  while (WorkAWhile() > 0) {
+  }
+  return 1;
+}
+
+TEST(GuardedCall, TheUsersTimeToAnswerIsNotTheCallsTime) {
+  TerminalSinks sinks{};
+  sinks.writeOut = sinks.writeScreen = NoOutput;
+  sinks.readByte = SlowAnswer;
+  sinks.byteReady = NothingReady;
+  TerminalSetSinks(&sinks);
+  KeyboardReset();
+  // mov eax, AskThenWork; call eax; ret
+  const uint32_t ask = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&AskThenWork));
+  const void* entry = Code({0xB8, static_cast<uint8_t>(ask), static_cast<uint8_t>(ask >> 8),
+                            static_cast<uint8_t>(ask >> 16), static_cast<uint8_t>(ask >> 24), 0xFF, 0xD0, 0xC3});
+  SetGuardBudget(1000);
+  int32_t answer = -1;
+  EXPECT_EQ(GuardedCall(entry, nullptr, 0, &answer, nullptr), GUARD_RETURNED);
+  EXPECT_EQ(answer, 1);
+  SetGuardBudget(5000);
+  TerminalSetSinks(nullptr);
+  KeyboardReset();
 }
 
 }  // namespace
