@@ -258,6 +258,18 @@
   M(kMsgShellFolderTreeLabel, 37933, "Directory ~t~ree") \
   M(kMsgShellFolderRevert, 37934, "~R~evert") \
   M(kMsgShellFolderCancel, 37935, "Cancel") \
+  /* shell: Profile and log file dialogs (texts without a number of their own from 0x9600 on) */ \
+  M(kMsgShellLoadProfileTitle, 37707, "Load profile...") \
+  M(kMsgShellLogFileTitle, 37914, "Log file...") \
+  M(kMsgShellProfileNameLabel, 37927, "~P~rofile name") \
+  M(kMsgShellLogFileNameLabel, 37928, "~L~og file name") \
+  M(kMsgShellOpenButton, 37929, "~O~pen") \
+  M(kMsgShellSaveButton, 37930, "~S~ave") \
+  M(kMsgShellFileDialogCancel, 37804, "Cancel") \
+  M(kMsgShellCannotFindProfile, 0x9600, "Cannot find profile\n") \
+  M(kMsgShellCannotFindLogFile, 0x9601, "Cannot find log file\n") \
+  M(kMsgShellInvalidFolder, 0x9602, "Invalid drive or directory") \
+  M(kMsgShellInvalidFileName, 0x9603, "Invalid file name.") \
   /* end of the shell's texts */
 
 // M (name, command number, built-in text) for every menu text of the shell (MenuText).

@@ -87,7 +87,35 @@ TLogWindow::TLogWindow(finalcut::FWidget* parent, int ax, int ay, int bx, int by
   indicator_->setGeometry(finalcut::FPoint{2, h - 1}, finalcut::FSize{14, 1});
   view_->setMoved([this]() { showPosition(); });
   setInitialFocus(view_.get());
+  setCancelAction([this]() {
+    closed_ = true;
+    hide();
+  });
   showPosition();
+}
+
+void TLogWindow::open() {
+  show();
+  focusView();
+}
+
+void TLogWindow::focusView() {
+  raiseWindow();
+  activateWindow();
+  view_->setFocus();
+  redraw();
+}
+
+void TLogWindow::onKeyPress(finalcut::FKeyEvent* ev) {
+  TShellDialog::onKeyPress(ev);
+  if (ev->isAccepted() || closed_) return;
+  // The menus' item keys (Alt+V for another log, Alt+X) work over a log window too: what the
+  // window has no use for goes on to the desktop, which holds them.
+  if (finalcut::FWidget* owner = getParentWidget()) {
+    finalcut::FKeyEvent again(finalcut::Event::KeyPress, ev->key());
+    finalcut::FApplication::sendEvent(owner, &again);
+    if (again.isAccepted()) ev->accept();
+  }
 }
 
 void TLogWindow::showPosition() {

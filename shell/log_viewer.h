@@ -31,13 +31,25 @@ class TLogView final : public finalcut::FWidget {
   std::function<void()> moved_;
 };
 
+// A log window is not modal: several can be open over the pages, the newest in front, and the
+// menus and their keys stay usable. Esc closes it; its owner frees it once it is closed.
 class TLogWindow final : public TShellDialog {
  public:
   // Opens the file (a host path) over the frame bounds given (relative to the desktop).
   TLogWindow(finalcut::FWidget* parent, int ax, int ay, int bx, int by, const std::string& hostPath);
+  // Shows it in front of the others with the keys in its view.
+  void open();
+  bool closed() const { return closed_; }
+  // The view takes the keys (after another window closed).
+  void focusView();
+
+ protected:
+  void onKeyPress(finalcut::FKeyEvent* ev) override;
 
  private:
   void showPosition();
+
+  bool closed_ = false;
 
   LogText text_;
   std::unique_ptr<TLogView> view_;

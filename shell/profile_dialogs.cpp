@@ -55,17 +55,17 @@ TProfileFileDialog::TProfileFileDialog(finalcut::FWidget* parent, const std::str
   filesLabel_->setAccelWidget(list_.get());
   finalcut::FButton* defaultButton = nullptr;
   if (options & 0x02) {
-    open_ = std::make_unique<finalcut::FButton>(ToWidgetText("~O~pen"), this);
+    open_ = std::make_unique<finalcut::FButton>(ToWidgetText(ShellText(shellmsg::OpenButton, "~O~pen")), this);
     PlaceButton(*open_, {35, 6, 48, 8});
     defaultButton = open_.get();
   }
   if (options & 0x20) {
-    save_ = std::make_unique<finalcut::FButton>(ToWidgetText("~S~ave"), this);
+    save_ = std::make_unique<finalcut::FButton>(ToWidgetText(ShellText(shellmsg::SaveButton, "~S~ave")), this);
     PlaceButton(*save_, {35, 9, 48, 11});
     if (!defaultButton) defaultButton = save_.get();
   }
   if (defaultButton) setDefaultButton(defaultButton, [this]() { accept(); });
-  cancel_ = std::make_unique<finalcut::FButton>(ToWidgetText("Cancel"), this);
+  cancel_ = std::make_unique<finalcut::FButton>(ToWidgetText(ShellText(shellmsg::FileDialogCancel, "Cancel")), this);
   PlaceButton(*cancel_, {35, 12, 48, 14});
   cancel_->addCallback("clicked", [this]() { done(ResultCode::Reject); });
   name_->addCallback("activate", [this]() { accept(); });
@@ -106,10 +106,10 @@ void TProfileFileDialog::accept() {
       redraw();
       return;
     case AcceptResult::InvalidFolder:
-      ShowBox(this, "Error", "Invalid drive or directory");
+      ShowBox(this, "Error", ShellText(shellmsg::InvalidFolder, "Invalid drive or directory").c_str());
       return;
     case AcceptResult::InvalidName:
-      ShowBox(this, "Error", "Invalid file name.");
+      ShowBox(this, "Error", ShellText(shellmsg::InvalidFileName, "Invalid file name.").c_str());
       return;
   }
 }

@@ -12,6 +12,7 @@
 #include "settings/settings.h"
 #include "shell/command_queue.h"
 #include "shell/folder_dialog.h"
+#include "shell/help_window.h"
 #include "shell/hot_text.h"
 #include "shell/location_list_model.h"
 #include "shell/log_viewer.h"
@@ -219,6 +220,7 @@ TShellApp::TShellApp(int argc, char** argv, const std::string& options, const st
 TShellApp::~TShellApp() {
   // Children go before the widgets that hold them (the framework deletes what is still attached).
   showing_.reset();
+  logWindows_.clear();
   startScanner_.reset();
   pages_.reset();
   notebook_.reset();
@@ -271,6 +273,8 @@ void TShellApp::buildMenuBar(bool scanMenu) {
       menuWidgets_.push_back(std::move(entry));
     }
   }
+  // F1 asks for help (cmHelp), as the status line's F1 would: the shell has no status line.
+  shortcuts.emplace_back(finalcut::FKey::F1, cmHelp);
   desktop_->setItemShortcuts(std::move(shortcuts));
   menuBar_->setBarKeys(std::move(barKeys));
   menuBar_->setForward(desktop_.get());
@@ -319,13 +323,16 @@ void TShellApp::processExternalUserEvent() {
     for (const std::string& text : errors) showError(text);
   }
   leaveClosedMenu();
+  freeClosedLogWindows();
   PostedCommand posted;
   while (TakeCommand(posted)) {
     // A dialog or message box leaves the focus nowhere: it goes back where it was, and the screen
     // under the dialog is drawn again.
     finalcut::FWidget* focus = finalcut::FWidget::getFocusWidget();
     DispatchCommand(*this, posted.command);
-    if (IsOnScreen(focus) && focus != finalcut::FWidget::getFocusWidget()) focus->setFocus();
+    // (A log window just opened keeps the focus it took.)
+    finalcut::FWidget* now = finalcut::FWidget::getFocusWidget();
+    if (IsOnScreen(focus) && focus != now && !inLogWindow(now)) focus->setFocus();
     desktop_->redraw();
   }
   idle();
@@ -378,15 +385,9 @@ uint16_t TShellApp::AskQuitWithoutSaving() {
 }
 
 std::string TShellApp::RunSaveOnQuitDialog() {
-  ModalScope modal;
-  std::string host;
-  std::string current;
-  if (GetCurrentFolder(GetCurrentDrive(), current)) DosToHost(current.c_str(), host);
-  const finalcut::FString chosen = finalcut::FFileDialog::fileSaveChooser(desktop_.get(), finalcut::FString(host), "*.prf");
-  if (chosen.isEmpty()) return std::string();
-  std::string dos;
-  if (!HostToDos(chosen.toString().c_str(), dos)) return std::string();
-  return dos;
+  // A dialog of its own, kept apart from the save-as one, with the same title, wildcard and label.
+  return RunFileDialog(desktop_.get(), saveOnQuitDialog_, ShellText(SaveProfileTitle, "Save profile..."), "*.prf",
+                       ShellText(ProfileNameLabel, "~P~rofile name"), 0x20, 101);
 }
 
 uint16_t TShellApp::AskOverwriteOnQuit(const std::string& name) {
@@ -441,6 +442,7 @@ bool TShellApp::HandleOtherCommand(uint16_t command) {
     case cmLoadProfile: loadProfile(); return true;
     case cmSaveProfileAs: saveProfileAs(); return true;
     case cmRunDosShell: runDosShell(); return true;
+    case cmHelp: showHelp(); return true;
     case cmProperty: showProperty(); return true;
     default: return pages_->handleLocationCommand(command);
   }
@@ -456,28 +458,56 @@ void TShellApp::viewLog() {
     ChangeFolder(folder.c_str());
   }
   // The dialog keeps the wildcard of its first use (the whole ReportFileName then).
-  const std::string name = RunFileDialog(desktop_.get(), logDialog_, "Log file...", report,
-                                         "~L~og file name", 0x02, 102);
+  const std::string name = RunFileDialog(desktop_.get(), logDialog_, ShellText(LogFileTitle, "Log file..."), report,
+                                         ShellText(LogFileNameLabel, "~L~og file name"), 0x02, 102);
   if (name.empty()) return;
   std::string host;
   if (!FileExists(name.c_str()) || !DosToHost(name.c_str(), host)) {
-    showError(std::string("Cannot find log file\n") + name);
+    showError(ShellText(CannotFindLogFile, "Cannot find log file\n") + name);
     return;
   }
   // Over the desktop's extent with the edges moved in.
   const int width = static_cast<int>(desktop_->getWidth());
   const int height = static_cast<int>(desktop_->getClientHeight());
-  TLogWindow window(desktop_.get(), 2, 4, width - 2, height - 1, host);
-  window.run();
+  logWindows_.push_back(std::make_unique<TLogWindow>(desktop_.get(), 2, 4, width - 2, height - 1, host));
+  logWindows_.back()->open();
+}
+
+bool TShellApp::inLogWindow(const finalcut::FWidget* widget) const {
+  for (const finalcut::FWidget* w = widget; w; w = w->getParentWidget())
+    for (const auto& window : logWindows_)
+      if (w == window.get()) return true;
+  return false;
+}
+
+void TShellApp::freeClosedLogWindows() {
+  bool freed = false;
+  for (auto it = logWindows_.begin(); it != logWindows_.end();) {
+    if ((*it)->closed()) {
+      it = logWindows_.erase(it);
+      freed = true;
+    } else {
+      ++it;
+    }
+  }
+  if (!freed) return;
+  // The keys go to the newest log window still open, else back to the pages.
+  if (!logWindows_.empty()) {
+    logWindows_.back()->focusView();
+  } else {
+    TNotebookPage* page = notebook_->page(notebook_->current());
+    page->focusFirstChild();
+  }
+  desktop_->redraw();
 }
 
 void TShellApp::loadProfile() {
   EnterStartDir();
-  const std::string name = RunFileDialog(desktop_.get(), loadDialog_, "Load profile...", "*.prf",
-                                         "~P~rofile name", 0x02, 100);
+  const std::string name = RunFileDialog(desktop_.get(), loadDialog_, ShellText(LoadProfileTitle, "Load profile..."),
+                                         "*.prf", ShellText(ProfileNameLabel, "~P~rofile name"), 0x02, 100);
   if (name.empty()) return;
   if (!FileExists(name.c_str())) {
-    showError(std::string("Cannot find profile\n") + name);
+    showError(ShellText(CannotFindProfile, "Cannot find profile\n") + name);
     return;
   }
   SetDefaults();
@@ -490,17 +520,27 @@ void TShellApp::loadProfile() {
 void TShellApp::saveProfileAs() {
   EnterStartDir();
   const std::string name = RunFileDialog(desktop_.get(), saveDialog_, ShellText(SaveProfileTitle, "Save profile..."),
-                                         "*.prf", "~P~rofile name", 0x20, 101);
+                                         "*.prf", ShellText(ProfileNameLabel, "~P~rofile name"), 0x20, 101);
   if (name.empty()) return;
   if (FileExists(name.c_str())) {
     ModalScope modal;
     const auto answer = finalcut::FMessageBox::info(desktop_.get(), "Error",
-        finalcut::FString("Profile exist. Overwrite it?\n" + name), finalcut::FMessageBox::ButtonType::Yes,
+        finalcut::FString(ShellText(ProfileExistsOnQuit, "Profile exist. Overwrite it?\n") + name),
+        finalcut::FMessageBox::ButtonType::Yes,
         finalcut::FMessageBox::ButtonType::No, finalcut::FMessageBox::ButtonType::Cancel);
     if (answer != finalcut::FMessageBox::ButtonType::Yes) return;
   }
   WriteProfile(name);
   gShell.SettingsModified = 0;
+}
+
+void TShellApp::showHelp() {
+  // One help window at a time, modal, closed again at its end.
+  if (helpOpen_) return;
+  helpOpen_ = true;
+  THelpWindow help(desktop_.get(), static_cast<int>(desktop_->getWidth()), static_cast<int>(desktop_->getClientHeight()));
+  help.run();
+  helpOpen_ = false;
 }
 
 void TShellApp::runDosShell() {

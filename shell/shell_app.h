@@ -10,6 +10,7 @@
 #include <final/final.h>
 
 #include "shell/command_dispatch.h"
+#include "shell/log_viewer.h"
 #include "shell/menu_table.h"
 #include "shell/profile_dialogs.h"
 #include "shell/settings_notebook.h"
@@ -84,12 +85,15 @@ class TShellApp final : public finalcut::FApplication, public ShellUi {
   void loadProfile();
   void saveProfileAs();
   void runDosShell();
+  void showHelp();
   void showProperty();
   void buildMenuBar(bool scanMenu);
   void buildStartScannerButton();
   bool isMenuKey(finalcut::FKey key) const;
   bool menuOpen() const;
   void leaveClosedMenu();
+  void freeClosedLogWindows();
+  bool inLogWindow(const finalcut::FWidget* widget) const;
   static bool MenuKeyFilter(finalcut::FKey key);
 
   std::unique_ptr<TShellDesktop> desktop_;
@@ -100,11 +104,13 @@ class TShellApp final : public finalcut::FApplication, public ShellUi {
   std::unique_ptr<TSettingsPages> pages_;
   std::unique_ptr<finalcut::FButton> startScanner_;
   std::unique_ptr<TShowingDialog> showing_;
+  std::vector<std::unique_ptr<TLogWindow>> logWindows_;  // open ones, the newest last
   std::vector<finalcut::FKey> menuKeys_;
   std::vector<std::string> pendingErrors_;
-  FileDialogMemory logDialog_, loadDialog_, saveDialog_;
+  FileDialogMemory logDialog_, loadDialog_, saveDialog_, saveOnQuitDialog_;
   bool running_ = false;
   bool menuWasOpen_ = false;
+  bool helpOpen_ = false;
 };
 
 // The application object while it exists, else null.

@@ -104,6 +104,18 @@ constexpr unsigned FolderNameLabel = kMsgShellFolderNameLabel;
 constexpr unsigned FolderTreeLabel = kMsgShellFolderTreeLabel;
 constexpr unsigned FolderRevert = kMsgShellFolderRevert;
 constexpr unsigned FolderCancel = kMsgShellFolderCancel;
+// Profile and log file dialogs.
+constexpr unsigned LoadProfileTitle = kMsgShellLoadProfileTitle;
+constexpr unsigned LogFileTitle = kMsgShellLogFileTitle;
+constexpr unsigned ProfileNameLabel = kMsgShellProfileNameLabel;
+constexpr unsigned LogFileNameLabel = kMsgShellLogFileNameLabel;
+constexpr unsigned OpenButton = kMsgShellOpenButton;
+constexpr unsigned SaveButton = kMsgShellSaveButton;
+constexpr unsigned FileDialogCancel = kMsgShellFileDialogCancel;
+constexpr unsigned CannotFindProfile = kMsgShellCannotFindProfile;
+constexpr unsigned CannotFindLogFile = kMsgShellCannotFindLogFile;
+constexpr unsigned InvalidFolder = kMsgShellInvalidFolder;
+constexpr unsigned InvalidFileName = kMsgShellInvalidFileName;
 }  // namespace shellmsg
 
 // A text of the shell by message number, with its built-in default.

@@ -46,6 +46,30 @@ TEST_P(LocalisedShell, MenusAndPagesAreGerman) {
       {{"Escape", "M-e"}, {"Orte", "Optionen", "Bericht", "Aktionen", "Anpassen", "N\xC3\xA4" "chste Seite",
                            "Vorige Seite"}},
   });
+  // The profile and log file dialogs and their messages.
+  const std::vector<std::string> clear(12, "BSpace");
+  auto typed = [&clear](std::vector<std::string> keys, const std::string& name) {
+    keys.insert(keys.end(), clear.begin(), clear.end());
+    keys.insert(keys.end(), {name, "Enter"});
+    return keys;
+  };
+  s.Run({
+      {{"Escape", "M-l"}, {"Profil laden...", "Profilname", "\xC3\x96" "ffnen", "Abbrechen"}},
+      {typed({}, "fehlt"), {"Profil nicht gefunden", "fehlt.prf"}},
+      {{"Enter", "M-l"}, {"Profil laden..."}, {"Profil nicht gefunden"}},
+      {typed({}, "q:\\nirgends\\*.prf"), {"Ung\xC3\xBCltiges Laufwerk oder Verzeichnis"}},
+      {{"Enter"}, {"Profil laden..."}, {"Laufwerk oder Verzeichnis"}},
+      {typed({}, "nirgends\\datei"), {"Ung\xC3\xBCltiger Dateiname."}},
+      {{"Enter", "Escape", "M-u"}, {"Profil speichern...", "Speichern"}, {"Profil laden...", "Dateiname"}},
+      {{"Escape", "M-z"}, {"Protokolldatei...", "Name der Protokolldatei", "zordos32.rep"}},
+      {{"Enter"}, {"Protokolldatei nicht gefunden", "zordos32.rep"}},
+      {{"Enter"}, {"Orte"}, {"Protokolldatei nicht gefunden"}},
+  });
+  // Saving over an existing profile asks in German.
+  s.Run({
+      {typed({"M-u"}, "defdos32"), {"Profil existiert. \xC3\x9C" "berschreiben?"}},
+      {{"Escape"}, {"Orte"}, {"berschreiben?"}},
+  });
 }
 
 // A file that loads in neither format: the error line on the console, then the English screen.

@@ -6,6 +6,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/dos_paths.h"
+#include "platform/drives.h"
+#include "settings/profile.h"
+#include "settings/settings.h"
+#include "settings/settings_platform.h"
 #include "tests/shell/screen_session.h"
 
 namespace fs = std::filesystem;
@@ -143,6 +148,76 @@ TEST_F(ShellWithPackage, ProfilesAreSavedAndLoadedUnderAChosenName) {
   // Loading cleared the modified mark: no question.
   s.Keys({"M-x"});
   EXPECT_EQ(s.WaitForExit(), 0);
+}
+
+// What the scanner's profile reader takes from a profile the shell wrote into the session folder.
+struct ReadBack {
+  int status = -1;
+  int scanSubDirAtEnd = -1, scanRemovable = -1;
+};
+
+ReadBack ReadWithTheScannersReader(const ScreenSession& s, const std::string& name) {
+  ReadBack got;
+  DrivesClear();
+  if (!DrivesMap('C', s.folder().c_str(), nullptr) || !SetCurrentDrive('C')) return got;
+  SettingsHost() = DefaultSettingsPlatform();
+  SetProgramKind(ProgramKind::Scanner);
+  FreeLocations();
+  gSettings = Settings();
+  SetDefaults();
+  got.status = ReadProfile("C:\\" + name, nullptr);
+  got.scanSubDirAtEnd = gSettings.ScanSubDirAtEnd;
+  got.scanRemovable = gSettings.ScanRemovable;
+  FreeLocations();
+  gSettings = Settings();
+  DrivesReset();
+  return got;
+}
+
+// Alt-X with unsaved changes, No to "Quit program without saving?", then the shell's own save
+// dialog: the profile lands under the name typed there and the scanner reads the change back.
+TEST_F(ShellWithPackage, QuitSavesUnderAChosenNameInTheShellsOwnDialog) {
+  ScreenSession s(kProfile);
+  ASSERT_TRUE(s.Start());
+  std::vector<std::string> typeName(6, "BSpace");
+  typeName.insert(typeName.end(), {"quitprof", "Enter"});
+  s.Run({
+      {{}, {"Floppy drives"}},
+      {{"M-o", "Space"}, {"[X] Scan subdirectories at end"}},
+      {{"M-x"}, {"Quit program without saving?"}},
+      {{"Right", "Enter"}, {"Save profile...", "Profile name", "*.prf", "Save", "Cancel"}},
+  });
+  s.Keys(typeName);
+  ASSERT_EQ(s.WaitForExit(), 0) << s.Screen();
+  const ReadBack got = ReadWithTheScannersReader(s, "QUITPROF.PRF");
+  EXPECT_EQ(got.status, 0) << s.ReadFile("quitprof.prf");
+  EXPECT_EQ(got.scanSubDirAtEnd, 1);
+  EXPECT_EQ(got.scanRemovable, 1);
+}
+
+// Log windows are not modal: a second report opens over the first, the menus work over them, and
+// Esc closes the front one, showing the one behind, then the pages.
+TEST_F(ShellWithPackage, TwoLogWindowsAreOpenAtOnce) {
+  ScreenSession s("[Report]\r\nReport=Yes\r\nReportFileName=first.rep\r\n");
+  std::ofstream(fs::path(s.folder()) / "first.rep", std::ios::binary) << "FIRST REPORT LINE\r\nfirst end\r\n";
+  std::ofstream(fs::path(s.folder()) / "second.rep", std::ios::binary) << "SECOND REPORT LINE\r\nsecond end\r\n";
+  ASSERT_TRUE(s.Start());
+  std::vector<std::string> second{"M-v"};
+  second.insert(second.end(), 12, "BSpace");
+  second.insert(second.end(), {"second.rep", "Enter"});
+  s.Run({
+      {{}, {"Floppy drives"}},
+      {{"M-v"}, {"Log file...", "Log file name", "first.rep"}},
+      {{"Enter"}, {"FIRST REPORT LINE", "first end"}, {"Floppy drives", "Log file..."}},
+      {{"M-f"}, {"Load profile..."}},
+      {{"Escape"}, {"FIRST REPORT LINE"}, {"Load profile..."}},
+      {second, {"SECOND REPORT LINE", "second end"}, {"FIRST REPORT LINE", "Log file..."}},
+      {{"Down", "Escape"}, {"FIRST REPORT LINE"}, {"SECOND REPORT LINE"}},
+      {{"Escape"}, {"Floppy drives"}, {"FIRST REPORT LINE", "SECOND REPORT LINE"}},
+      {{"M-o"}, {"Temp path:"}},
+  });
+  s.Keys({"M-x"});
+  EXPECT_EQ(s.WaitForExit(), 0) << s.Screen();
 }
 
 }  // namespace

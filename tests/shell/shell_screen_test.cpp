@@ -175,6 +175,20 @@ TEST_F(ShellScreen, TabTitleLetterAndRightClicksChangeNothing) {
   s.Run({{{}, {"Report for each object"}, {"Floppy drives"}}});
 }
 
+// F1 asks for help: the help window lists the shell's keys, Esc closes it, and the menus work after it.
+TEST_F(ShellScreen, HelpWindowOpensWithF1AndCloses) {
+  ScreenSession s(kProfile);
+  ASSERT_TRUE(s.Start());
+  s.Run({
+      {{}, {"Location"}},
+      {{"F1"}, {"Help", "No help file is installed", "F10             the menu bar", "Alt+X           quit"}},
+      {{"Escape"}, {"Floppy drives"}, {"No help file is installed"}},
+      {{"M-o", "F1"}, {"No help file is installed"}},
+      {{"Enter"}, {"Temp path:"}, {"No help file is installed"}},
+      {{"M-f"}, {"Load profile..."}},
+  });
+}
+
 // /D gives the shell's own executable today's date and keeps its time of day; without /D the
 // stamp stays.
 TEST_F(ShellScreen, DateOptionStampsTheProgramWithToday) {
