@@ -176,9 +176,10 @@ TShellApp::TShellApp(int argc, char** argv, const std::string& options, const st
   SetProfileMessageSink(ProfileMessage);
   SetLocationMessageSink(LocationMessage);
   SetMenuShortcutFilter(MenuKeyFilter);
-  finalcut::FMouseControl::getInstance().setEventCommand(finalcut::FMouseCommand([this](const finalcut::FMouseData& data) {
+  auto keptMouse = [this](const finalcut::FMouseData& data) {
     if (KeepMouseEvent(data)) (this->*FrameworkMouse())(data);
-  }));
+  };
+  finalcut::FMouseControl::getInstance().setEventCommand(finalcut::FMouseCommand(keptMouse));
 
   // The desktop, the menu bar and the clock.
   desktop_ = std::make_unique<TShellDesktop>(this);
@@ -538,7 +539,8 @@ void TShellApp::showHelp() {
   // One help window at a time, modal, closed again at its end.
   if (helpOpen_) return;
   helpOpen_ = true;
-  THelpWindow help(desktop_.get(), static_cast<int>(desktop_->getWidth()), static_cast<int>(desktop_->getClientHeight()));
+  THelpWindow help(desktop_.get(), static_cast<int>(desktop_->getWidth()),
+                   static_cast<int>(desktop_->getClientHeight()));
   help.run();
   helpOpen_ = false;
 }

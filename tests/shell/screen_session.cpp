@@ -89,7 +89,8 @@ void ScreenSession::Keys(const std::vector<std::string>& keys) {
 }
 
 void ScreenSession::Click(int column, int row, bool rightButton) {
-  const std::string cell = std::to_string(rightButton ? 2 : 0) + ";" + std::to_string(column) + ";" + std::to_string(row);
+  const std::string cell =
+      std::to_string(rightButton ? 2 : 0) + ";" + std::to_string(column) + ";" + std::to_string(row);
   for (const char* end : {"M", "m"}) {
     Tmux("send-keys -l " + Quote("\x1b[<" + cell + end));
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
