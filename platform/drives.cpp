@@ -9,8 +9,10 @@
 #include "platform/host_ini.h"
 #include "platform/listed_folders.h"
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <strings.h>
 #include <unistd.h>
 #include <vector>
@@ -56,11 +58,23 @@ bool TakeImageLine(char letter, const std::string& value, std::vector<ImageLine>
   return true;
 }
 
-// Maps a drive to an image; an image that cannot be opened leaves the letter unmapped.
+// Letters whose image could not be used, with the reason.
+std::map<char, PathProblem> gUnusableImages;
+
+// Maps a drive to an image; an image that cannot be opened leaves the letter unmapped, and remembered.
 void MapImageLine(const ImageLine& line) {
   std::string suffix;
   std::shared_ptr<ImageDrive> image = OpenImageDrive(line.image.c_str(), line.options, &suffix);
-  if (!image) return;
+  if (!image) {
+    const int fd = HostCallTable().open(line.image.c_str(), O_RDONLY | O_CLOEXEC, 0);
+    PathProblem problem = PathProblem::Other;  // it opens, but holds no volume region the line asks for
+    if (fd < 0)
+      problem = ProblemFromHostError(errno);
+    else
+      HostCallTable().close(fd);
+    gUnusableImages[NormalizeDriveLetter(line.letter)] = problem == PathProblem::None ? PathProblem::Other : problem;
+    return;
+  }
   ListedFoldersForget();
   DriveEntry* entry = DriveEntryOf(line.letter);
   char upper = NormalizeDriveLetter(line.letter);
@@ -91,12 +105,18 @@ char NormalizeDriveLetter(char letter) {
 void DrivesClear() {
   ListedFoldersForget();  // a listing names host folders through the map it was made with
   for (DriveEntry& entry : gDrives) entry = DriveEntry{};
+  gUnusableImages.clear();
   gCurrentDrive = 'C';
 }
 
 void DrivesReset() {
   DrivesClear();
   DrivesMap('C', "/", nullptr);
+}
+
+PathProblem DriveImageProblem(char letter) {
+  auto it = gUnusableImages.find(NormalizeDriveLetter(letter));
+  return it == gUnusableImages.end() ? PathProblem::None : it->second;
 }
 
 bool DrivesMap(char letter, const char* hostFolder, const char* suffix) {

@@ -5,6 +5,8 @@
 #pragma once
 #include <string>
 
+#include "platform/file_access.h"
+
 // Drive type codes, as the scan driver classifies drives.
 constexpr int DRIVE_TYPE_NONE = 0x00;
 constexpr int DRIVE_TYPE_FLOPPY = 0x40;     // a mapped A: or B:
@@ -32,3 +34,6 @@ int DriveTypeCode(char letter);
 bool DriveHostFolder(char letter, std::string& hostFolder);
 // Mapped letters in alphabetical order, upper case ("C", "CDE", ...).
 std::string MappedDrives();
+// Why a letter [Drives] maps to a disk image does not exist: the image could not be opened, or holds no
+// region its line asks for (PathProblem::Other). PathProblem::None for every other letter.
+PathProblem DriveImageProblem(char letter);

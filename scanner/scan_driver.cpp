@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/dir_search.h"
 #include "platform/disk_images.h"
+#include "platform/drives.h"
 #include "platform/dos_paths.h"
 #include "platform/file_access.h"
 #include "platform/file_options.h"
@@ -186,11 +187,13 @@ void SetLocationExcludeMasks(const ScanLocation* loc) {
   for (const std::string& token : SplitMasks(loc->ExcludeMask)) SetExcludeMasks(Upper(token).c_str());
 }
 
-// The mount points of pseudo file systems the walk met and left out: named, not counted (their files
-// are views of the running system, not stored data; naming such a folder scans it).
-void ReportLeftOutMounts() {
-  for (const std::string& mount : TakeLeftOutPseudoMounts())
-    ReportLeftOut(mount, LocText(kMsgPseudoMountLeftOut, "pseudo file system, left out."));
+// What the walk met and left out: the mount points of pseudo file systems (views of the running system,
+// not stored data; naming such a folder scans it) and devices, pipes and sockets. Named, not counted.
+void ReportLeftOutEntries() {
+  for (const LeftOutEntry& entry : TakeLeftOutEntries())
+    ReportLeftOut(entry.dosPath, entry.kind == LeftOutKind::PseudoMount
+                                     ? LocText(kMsgPseudoMountLeftOut, "pseudo file system, left out.")
+                                     : LocText(kMsgSpecialFileLeftOut, "no file, left out."));
 }
 
 // The DOS drive number (0 = A:) of a path that starts with a drive letter.
@@ -256,6 +259,11 @@ bool ScanEntry(LocationEntry* entry) {
   }
   if (target.size() == 2 && target[1] == ':') target += '\\';
 
+  // A drive whose image could not be opened does not exist: the reason is said rather than "not found.".
+  if (IsDriveRoot(target) && DriveImageProblem(target[0]) != PathProblem::None) {
+    ReportUnscanned(target, DriveImageProblem(target[0]));
+    return true;
+  }
   // A drive served from an image whose file system cannot be read has no diskette to change: its boot
   // sector is still scanned, and its files are said not to be.
   if (IsDriveRoot(target) && !PathExists(target) && DosDriveHasSectors(DriveIndex(target))) {
@@ -289,8 +297,9 @@ bool ScanEntry(LocationEntry* entry) {
       if (!loc->Files) return true;
       if (!root || SetCurrentDrive(target[0])) {
         ResetDriveValues(MillisecondTicks());
+        TakeLeftOutEntries();  // only what this walk leaves out is named after it
         WalkFolder(target, mode);
-        ReportLeftOutMounts();
+        ReportLeftOutEntries();
         if (gSettings.RepForEachDisk) ReportDriveSection(target.c_str());
       }
       if (!gRun.ScanActive) return false;

@@ -304,6 +304,8 @@ TEST_F(DiskRun, SectorsThatCannotBeReadAreNamedWithTheReason) {
       {"80=" + Image("short.img") + "\r\n", "", {"C:\\t"}, {{"Master Boot Record of HDD1", {"I/O error (can't open file)."}}}},
       {"80=" + Image("folder.img") + "\r\n", "", {"C:\\t"}, {{"Master Boot Record of HDD1", {"not a file."}}}},
       {"80=" + Image("floppy.img") + ",fast\r\n", "", {"C:\\t"}, {{"Master Boot Record of HDD1", {"I/O error (can't open file)."}}}},
+      // An image drive whose image holds no sector does not exist, and says why.
+      {"", "A=" + Image("short.img") + "\r\n", {"/1", "A:"}, {{"A:\\", {"I/O error (can't open file)."}}}},
       // The boot sector of a cut image is read; its files cannot be: said once, not asked as a diskette.
       {"", "A=" + Image("cut.img") + "\r\n", {"/1", "A:"},
        {{"Boot sector of drive a:\\", {"ok."}}, {"a:\\", {"file system cannot be read."}}}},
