@@ -120,7 +120,11 @@ EntryKind KindFromType(unsigned char type) {
 // path for hostFolder + name). Returns: false for entries a search leaves out.
 bool FillEntry(const std::string& hostFolder, int folderFd, const char* name, EntryKind kind, dev_t folderDevice,
                DirSearchState::Entry& entry) {
-  if (kind == EntryKind::Never) return false;  // devices, pipes and sockets: no stat needed to know
+  // Devices, pipes and sockets: no stat needed to know (the walk names them as left out).
+  if (kind == EntryKind::Never) {
+    NoteLeftOut(hostFolder == "/" ? "/" + std::string(name) : hostFolder + "/" + name, LeftOutKind::SpecialFile);
+    return false;
+  }
   std::string path;
   const char* at = name;
   if (folderFd == AT_FDCWD) {
@@ -139,12 +143,15 @@ bool FillEntry(const std::string& hostFolder, int folderFd, const char* name, En
   if (S_ISDIR(st.st_mode) && st.st_dev != folderDevice) {
     const std::string path = hostFolder == "/" ? "/" + std::string(name) : hostFolder + "/" + name;
     if (IsPseudoMount(path, st.st_dev, folderDevice)) {
-      NoteLeftOutPseudoMount(path);  // the walk says so
+      NoteLeftOut(path, LeftOutKind::PseudoMount);  // the walk says so
       return false;
     }
   }
   // Devices, pipes and sockets are no DOS files: opening a pipe would wait for ever.
-  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return false;
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    NoteLeftOut(hostFolder == "/" ? "/" + std::string(name) : hostFolder + "/" + name, LeftOutKind::SpecialFile);
+    return false;
+  }
   entry.name = name;
   entry.attributes = S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE;
   if ((st.st_mode & S_IWUSR) == 0) entry.attributes |= ATTR_READONLY;

@@ -31,8 +31,8 @@ constexpr unsigned long kPseudoTypes[] = {
     0x6e736673,  // nsfs
 };
 
-std::vector<std::string> gLeftOut;  // DOS paths, in the order they were met
-std::set<std::string> gNoted;       // host paths already noted: a folder listed twice names them once
+std::vector<LeftOutEntry> gLeftOut;  // in the order they were met
+std::set<std::string> gNoted;        // host paths already noted: a folder listed twice names them once
 
 }  // namespace
 
@@ -46,14 +46,15 @@ bool OnPseudoFileSystem(const char* dosPath) {
   return false;
 }
 
-std::vector<std::string> TakeLeftOutPseudoMounts() {
-  std::vector<std::string> taken;
+std::vector<LeftOutEntry> TakeLeftOutEntries() {
+  std::vector<LeftOutEntry> taken;
   taken.swap(gLeftOut);
+  gNoted.clear();
   return taken;
 }
 
-void NoteLeftOutPseudoMount(const std::string& hostPath) {
+void NoteLeftOut(const std::string& hostPath, LeftOutKind kind) {
   if (!gNoted.insert(hostPath).second) return;
   std::string dos;
-  if (HostToDos(hostPath.c_str(), dos)) gLeftOut.push_back(dos);
+  if (HostToDos(hostPath.c_str(), dos)) gLeftOut.push_back(LeftOutEntry{dos, kind});
 }

@@ -1,6 +1,7 @@
 // The host's pseudo file systems (proc, sysfs, debugfs, cgroup, ...): their files are views of the
 // running system, not stored data. Their sizes say nothing of what they hold (a proc file shows 0 bytes),
-// and the directory search leaves their mount points out of every walk.
+// and the directory search leaves their mount points out of every walk, as it leaves out devices,
+// pipes and sockets; what it left out is kept here for the walk to name.
 #pragma once
 #include <string>
 #include <vector>
@@ -8,8 +9,18 @@
 // True when the file or folder at a DOS path lies on a pseudo file system of the host.
 bool OnPseudoFileSystem(const char* dosPath);
 
-// The mount points of pseudo file systems the directory search has left out of the folders it listed
-// since the last call (DOS paths, each once), taken out of the list.
-std::vector<std::string> TakeLeftOutPseudoMounts();
-// Called by the directory search when it leaves out the mount point at a host path.
-void NoteLeftOutPseudoMount(const std::string& hostPath);
+// Why the directory search left an entry out.
+enum class LeftOutKind {
+  PseudoMount,  // the mount point of a pseudo file system
+  SpecialFile,  // a device, pipe or socket: no file (opening a pipe would wait for ever)
+};
+struct LeftOutEntry {
+  std::string dosPath;
+  LeftOutKind kind;
+};
+
+// What the directory search has left out of the folders it listed since the last call, each once, in
+// the order met; the list starts again empty.
+std::vector<LeftOutEntry> TakeLeftOutEntries();
+// Called by the directory search when it leaves out the entry at a host path.
+void NoteLeftOut(const std::string& hostPath, LeftOutKind kind);

@@ -88,6 +88,7 @@
   M(kMsgNoFileSystem, 0x9116, "file system cannot be read.") \
   M(kMsgPseudoFile, 0x9117, "pseudo file, not read.") \
   M(kMsgPseudoMountLeftOut, 0x9118, "pseudo file system, left out.") \
+  M(kMsgSpecialFileLeftOut, 0x9119, "no file, left out.") \
   M(kMsgCantOpenObject, 0x9114, "I/O error (can't open file).") \
   /* Engine events: base loading and linking */ \
   M(kMsgCantOpenFile, 0x933E, "Can't open file: %s") \

@@ -1,9 +1,12 @@
 // End-to-end runs from a Linux command line: host paths are paths (never a row of options), "--" ends
 // the options, option values may be host paths, arguments too long for the run refuse it, and
 // --help shows the usage screen.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 
 #include <algorithm>
+#include <cstring>
 #include <ctime>
 
 #include "tests/console/pty_session.h"
@@ -431,6 +434,18 @@ TEST_F(CommandLineRun, PseudoFileSystemsNamedOrMetInsideATree) {
       {"/proc/self/pagemap", {8}, "D:\\proc\\self\\pagemap\tpseudo file, not read."},
   };
   if (fs::exists("/sys/kernel")) cases.push_back({"/sys/kernel", {0, 8}, ""});
+  // Pipes and sockets in a tree are no files: named as left out, never opened (a pipe would block).
+  Write("tree/a.txt", "plain");
+  ASSERT_EQ(mkfifo((folder_ / "tree/pipe").c_str(), 0600), 0);
+  const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+  struct sockaddr_un address {};
+  address.sun_family = AF_UNIX;
+  const std::string sockPath = (folder_ / "tree/sock").string();
+  ASSERT_LT(sockPath.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, sockPath.c_str());
+  ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  cases.push_back({Host("tree"), {0}, "C:\\tree\\pipe\tno file, left out."});
+  cases.push_back({Host("tree"), {0}, "C:\\tree\\sock\tno file, left out."});
   if (Mounted("/dev/pts", "devpts")) cases.push_back({"/dev", {0, 4, 8}, "D:\\dev\\pts\tpseudo file system, left out."});
   // A tmpfs is no pseudo file system: its files are stored data.
   char shm[] = "/dev/shm/zor-e2e-XXXXXX";
@@ -451,6 +466,7 @@ TEST_F(CommandLineRun, PseudoFileSystemsNamedOrMetInsideATree) {
     }
   }
   if (shmMade) fs::remove_all(shm);
+  close(sock);
 }
 
 }  // namespace
