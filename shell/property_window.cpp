@@ -38,7 +38,9 @@ TPropertyWindow::TPropertyWindow(finalcut::FWidget* parent, const ShellRect& bou
   // the window's own top-left cell.
   unsetBorder();
   setTopPadding(0);
-  setGeometry(finalcut::FPoint{bounds.ax + 1, bounds.ay + 1},
+  // The bounds count from the screen's top row; the owner's client area (the desktop) starts
+  // below the menu row.
+  setGeometry(finalcut::FPoint{bounds.ax + 1, bounds.ay},
               finalcut::FSize{static_cast<size_t>(bounds.Width()), static_cast<size_t>(bounds.Height())});
   if (title) setTitle(title);
 

@@ -27,4 +27,32 @@ TEST(LocationScreen, ListShowsEntriesMarksAndRemovesThem) {
   s.WaitForExit();
 }
 
+// The scroll bar below the list (row 18, columns 5 to 40 of the screen): its arrows move the
+// focused entry, and a click on it gives the list the focus. The focused entry is the one the
+// property window opens for.
+TEST(LocationScreen, ScrollBarArrowsMoveTheFocusedEntry) {
+  if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  ScreenSession s("[Object]\r\nNames=*C:\\A1;*C:\\A2;*C:\\A3\r\n");
+  ASSERT_TRUE(s.Start());
+  s.Run({{{}, {"  \u221A C:\\A3", "\u25C4"}}});
+  // The focus on the drive boxes first: the click on the right arrow brings it back to the list.
+  s.Keys({"Tab"});
+  s.Click(40, 18);
+  s.Run({
+      {{"M-p"}, {"Property for C:\\A1"}},
+      {{"Escape"}, {"Floppy drives"}, {"Property for"}},
+  });
+  // Alt+P left the focus on the Property button; the left arrow goes back to the drive, and the
+  // list has the keys again.
+  s.Click(5, 18);
+  s.Run({
+      {{"M-p"}, {"Property for c:\\"}},
+      {{"Escape"}, {"Floppy drives"}, {"Property for"}},
+  });
+  s.Click(5, 18);
+  s.Run({{{"Down", "Down", "Down", "M-p"}, {"Property for C:\\A3"}}, {{"Escape"}, {"Floppy drives"}}});
+  s.Keys({"M-x"});
+  s.WaitForExit();
+}
+
 }  // namespace

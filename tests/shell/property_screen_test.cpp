@@ -3,9 +3,11 @@
 // package's scanner makes with it.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "tests/shell/screen_session.h"
 
@@ -81,6 +83,16 @@ TEST(PropertyScreen, AcceptToAllAndCancel) {
       // Alt+P left the focus on the Property button: back to the list, on to C:\WORK.
       {{"BTab", "BTab", "Down", "M-p"}, {"Property for C:\\WORK", "(\u2022) User defined", "*.exe"}},
       {{"Escape"}, {"Floppy drives"}, {"Property for"}},
+      {{"M-p"}, {"Property for C:\\WORK"}},
+  });
+  // The mouse: a click on the Actions tab shows that page, one on Cancel closes the window.
+  s.Click(26, 4);
+  s.Run({{{}, {"Infected action:"}}});
+  // A second press soon after the first is a double click to the framework.
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));
+  s.Click(60, 21);
+  s.Run({
+      {{}, {"Floppy drives"}, {"Property for"}},
       {{"M-s"}, {}},
   });
   s.Keys({"M-x"});
