@@ -167,6 +167,8 @@ finalcut::FLineEdit* TPropertyWindow::addLine(TNotebookPage* page, const ShellRe
   l->unsetShadow();
   PlaceWidget(*l, r);
   l->setMaxLength(maxLength);
+  // The framework's line takes Enter for itself; in the window Enter presses Accept from a line too.
+  l->addCallback("activate", [this]() { command(cmAccept); });
   return l;
 }
 

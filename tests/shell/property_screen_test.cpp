@@ -133,7 +133,8 @@ TEST(PropertyScreen, ASavedProfileScansExactlyWhatTheWindowShows) {
       {{"Tab", "Tab", "Space", "Down", "Space"}, {"[X] Exclude files", "[X] Exclude directories"}},
       {{"Tab", "Tab", "Tab", "C:\\objs\\skip"}, {"C:\\objs\\skip"}},
       {{"M-t", "M-r"}, {"(\u2022) Report only"}},
-      {{"Enter"}, {"Floppy drives"}, {"Property for"}},
+      // Enter in a line presses Accept as well.
+      {{"M-b", "Tab", "Tab", "Enter"}, {"Floppy drives"}, {"Property for"}},
       {{"M-s"}, {}},
   });
   s.Keys({"M-x"});
