@@ -5,6 +5,11 @@
 
 #include "shell/shell_palette.h"
 
+namespace {
+// The interval of a held button's auto-repeat (about that of a DOS machine's mouse driver).
+constexpr int kAutoRepeatMs = 55;
+}  // namespace
+
 TLocationList::TLocationList(finalcut::FWidget* parent, const ShellRect& bounds) : finalcut::FWidget(parent) {
   PlaceWidget(*this, bounds);
   model_.setSize(bounds.Width(), bounds.Height());
@@ -116,7 +121,25 @@ void TLocationList::onMouseDown(finalcut::FMouseEvent* ev) {
   if (!hasFocus()) setFocus();
   const int index = entryAt(ev->getX() - 1, ev->getY() - 1);
   if (index >= 0) model_.focusItem(index);
+  // While the button is held, a timer stands in for the auto-repeat of a held mouse button.
+  model_.mousePressed();
+  mouseX_ = ev->getX();
+  if (repeatTimer_ == 0) repeatTimer_ = addTimer(kAutoRepeatMs);
   redraw();
+}
+
+void TLocationList::onMouseMove(finalcut::FMouseEvent* ev) {
+  if (ev->getButton() == finalcut::MouseButton::Left) mouseX_ = ev->getX();
+}
+
+void TLocationList::onMouseUp(finalcut::FMouseEvent*) {
+  if (repeatTimer_ != 0) delTimer(repeatTimer_);
+  repeatTimer_ = 0;
+}
+
+void TLocationList::onTimer(finalcut::FTimerEvent*) {
+  const int side = mouseX_ < 1 ? -1 : mouseX_ > static_cast<int>(getWidth()) ? 1 : 0;
+  if (model_.mouseAutoRepeat(side)) redraw();
 }
 
 void TLocationList::onMouseDoubleClick(finalcut::FMouseEvent* ev) {

@@ -23,6 +23,9 @@ class TLocationList final : public finalcut::FWidget {
   void onKeyPress(finalcut::FKeyEvent* ev) override;
   void onMouseDown(finalcut::FMouseEvent* ev) override;
   void onMouseDoubleClick(finalcut::FMouseEvent* ev) override;
+  void onMouseMove(finalcut::FMouseEvent* ev) override;
+  void onMouseUp(finalcut::FMouseEvent* ev) override;
+  void onTimer(finalcut::FTimerEvent* ev) override;
   void onFocusIn(finalcut::FFocusEvent* ev) override;
   void onFocusOut(finalcut::FFocusEvent* ev) override;
 
@@ -32,4 +35,6 @@ class TLocationList final : public finalcut::FWidget {
   void showOnScrollBar();
   LocationListModel model_;
   finalcut::FScrollbar* bar_ = nullptr;
+  int repeatTimer_ = 0;  // while the left button is held after a press in the list
+  int mouseX_ = 0;       // the held mouse's column, counted from 1 as the framework gives it
 };

@@ -131,6 +131,14 @@ bool LocationListModel::handleKey(ListKey key) {
   return false;
 }
 
+bool LocationListModel::mouseAutoRepeat(int side) {
+  if (side == 0) return false;
+  if (++autoRepeats_ % 4 != 0) return false;
+  const int before = focused_;
+  focusItemNum(focused_ + side * rowsPerColumn());
+  return focused_ != before;
+}
+
 std::vector<LocationListModel::Cell> LocationListModel::layout(bool selectedAndActive) const {
   std::vector<Cell> cells;
   const std::vector<LocationEntry*> shown = shownEntries();

@@ -50,6 +50,12 @@ class LocationListModel {
   void refresh();
   // Handles a key; false when it is not the list's.
   bool handleKey(ListKey key);
+  // The mouse button went down in the view: the auto-repeat count starts again.
+  void mousePressed() { autoRepeats_ = 0; }
+  // One auto-repeat of the held button with the mouse left (-1) or right (+1) of the view, or over
+  // it (0): every fourth one outside scrolls by a column (the focus moves by the rows per column).
+  // Returns true when the focus moved.
+  bool mouseAutoRepeat(int side);
 
   // Width of the column starting at shown index first (its longest path plus 4, 4 .. view width).
   int columnWidth(int first) const;
@@ -76,6 +82,7 @@ class LocationListModel {
 
   uint32_t low_, high_;
   int count_ = 0, focused_ = 0, topItem_ = 0, rowsPerColumn_ = 0;
+  int autoRepeats_ = 0;
   int width_ = 36, height_ = 11;
 };
 

@@ -211,6 +211,24 @@ TEST_F(LocationListTest, LongPathsWidenTheirColumnAndTheFocusScrollsByColumns) {
   EXPECT_EQ(list_.focused(), 3);
 }
 
+TEST_F(LocationListTest, HeldMouseOutsideTheViewScrollsAColumnEveryFourthRepeat) {
+  list_.setSize(36, 2);  // two rows a column: six entries in three columns
+  list_.focusItemNum(0);
+  list_.mousePressed();
+  std::vector<int> focus;
+  for (int side : {1, 1, 1, 1, 0, 1, 1, 1, 1, 1, 1, 1, 1, -1, -1, -1, -1}) {
+    list_.mouseAutoRepeat(side);
+    focus.push_back(list_.focused());
+  }
+  // Over the view nothing moves; the last column stops it; back to the left by a column.
+  EXPECT_EQ(focus, (std::vector<int>{0, 0, 0, 2, 2, 2, 2, 2, 4, 4, 4, 4, 5, 5, 5, 5, 3}));
+  list_.mousePressed();  // a new press counts afresh
+  for (int i = 0; i < 3; ++i) list_.mouseAutoRepeat(-1);
+  EXPECT_EQ(list_.focused(), 3);
+  list_.mouseAutoRepeat(-1);
+  EXPECT_EQ(list_.focused(), 1);
+}
+
 TEST_F(LocationListTest, ChangesSavedAreReadBackByTheScannerAsShown) {
   MakeFolder("DATA");
   MakeFolder("OWN");

@@ -55,4 +55,21 @@ TEST(LocationScreen, ScrollBarArrowsMoveTheFocusedEntry) {
   s.WaitForExit();
 }
 
+// The button held with the mouse right of the list scrolls it by columns, left of it back.
+TEST(LocationScreen, HeldMouseBesideTheListScrollsByColumns) {
+  if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+  std::string names;
+  for (int i = 1; i <= 15; ++i) names += std::string(names.empty() ? "" : ";") + "*C:\\F" + std::to_string(10 + i);
+  ScreenSession s("[Object]\r\nNames=" + names + "\r\n");
+  ASSERT_TRUE(s.Start());
+  s.Run({{{}, {"    c:\\ ", "  \u221A C:\\F25"}}});
+  // c:\ is the first entry, at column 7 of row 7; the list ends at column 40.
+  s.HoldAndMove(7, 7, 45, 2000);
+  s.Run({{{"M-p"}, {"Property for C:\\F25"}}, {{"Escape"}, {"Floppy drives"}, {"Property for"}}});
+  s.HoldAndMove(7, 7, 2, 2000);
+  s.Run({{{"M-p"}, {"Property for c:\\"}}, {{"Escape"}, {"Floppy drives"}}});
+  s.Keys({"M-x"});
+  s.WaitForExit();
+}
+
 }  // namespace

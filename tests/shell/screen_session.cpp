@@ -97,6 +97,16 @@ void ScreenSession::Click(int column, int row, bool rightButton) {
   }
 }
 
+void ScreenSession::HoldAndMove(int column, int row, int toColumn, int holdMs) {
+  const std::string y = ";" + std::to_string(row);
+  Tmux("send-keys -l " + Quote("\x1b[<0;" + std::to_string(column) + y + "M"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  Tmux("send-keys -l " + Quote("\x1b[<32;" + std::to_string(toColumn) + y + "M"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+  Tmux("send-keys -l " + Quote("\x1b[<0;" + std::to_string(toColumn) + y + "m"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+}
+
 std::string ScreenSession::Screen() { return Tmux("capture-pane -p"); }
 
 bool ScreenSession::DoubleClickOn(const std::string& text) {

@@ -26,6 +26,9 @@ class ScreenSession {
   // A click (press and release) at the screen cell (column, row), counted from 1, as a terminal
   // reports it to a program that asked for the mouse (SGR form).
   void Click(int column, int row, bool rightButton = false);
+  // The left button pressed at (column, row), the mouse moved to toColumn on that row with the
+  // button held, kept there holdMs, then released.
+  void HoldAndMove(int column, int row, int toColumn, int holdMs);
   std::string Screen();
   // Double-clicks the left button on the first cell of text where it first shows (the terminal's
   // mouse reports, as a terminal sends them); false when it does not show.
