@@ -4,7 +4,6 @@
 #include "shell/hot_text.h"
 #include "shell/shell_commands.h"
 #include "shell/shell_palette.h"
-#include "shell/shell_state.h"
 #include "shell/shell_texts.h"
 
 using namespace shellmsg;
@@ -329,28 +328,4 @@ void TPropertyWindow::draw() {
   putCell(width - 1, height - 2, kFullBlock, s);
   putCell(0, height - 1, L' ', s);
   for (int x = 1; x < width; ++x) putCell(x, height - 1, kFullBlock, s);
-}
-
-std::string PromptForFolder(finalcut::FWidget* parent, const std::string& title) {
-  TShellDialog dialog(parent);
-  dialog.setText(ToWidgetText(title));
-  dialog.placeFrame(10, 8, 66, 14);
-  finalcut::FLineEdit line(&dialog);
-  line.unsetShadow();
-  line.setGeometry(finalcut::FPoint{2, 2}, finalcut::FSize{50, 1});
-  line.setMaxLength(260);
-  line.setText(finalcut::FString(gShell.StartDir));
-  finalcut::FButton ok(ToWidgetText("~O~k"), &dialog);
-  ok.setGeometry(finalcut::FPoint{12, 4}, finalcut::FSize{10, 1});
-  finalcut::FButton cancel(ToWidgetText("Cancel"), &dialog);
-  cancel.setGeometry(finalcut::FPoint{30, 4}, finalcut::FSize{10, 1});
-  bool accepted = false;
-  dialog.setDefaultButton(&ok, [&]() {
-    accepted = true;
-    dialog.finish();
-  });
-  cancel.addCallback("clicked", [&dialog]() { dialog.finish(finalcut::FDialog::ResultCode::Reject); });
-  dialog.setInitialFocus(&line);
-  dialog.run();
-  return accepted ? line.getText().toString() : std::string();
 }

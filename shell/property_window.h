@@ -93,6 +93,3 @@ class TPropertyWindow final : public TShellDialog, public PropertyUi {
   // Options.
   TCmdCheckBoxes* options_ = nullptr;
 };
-
-// The folder asked for in a one-line dialog titled title, set to StartDir; empty when cancelled.
-std::string PromptForFolder(finalcut::FWidget* parent, const std::string& title);

@@ -105,6 +105,39 @@ TEST(PropertyScreen, AcceptToAllAndCancel) {
   EXPECT_EQ(saved.find("[Object]", saved.find("[Object]") + 1), std::string::npos) << saved;
 }
 
+// Save as through the folder dialog (it opens at the start folder, C:\): a folder that does not
+// exist, a new one, and one already listed, each with its message.
+TEST(PropertyScreen, SaveAsMakesALocationForAnotherFolder) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  ScreenSession s("[Object]\r\nNames=*C:\\WORK\r\nFileMask=1\r\n");
+  fs::create_directories(fs::path(s.folder()) / "WORK");
+  fs::create_directories(fs::path(s.folder()) / "NEW");
+  ASSERT_TRUE(s.Start());
+  s.Run({
+      {{}, {"  \u221A C:\\WORK"}},
+      {{"Down", "M-p"}, {"Property for C:\\WORK", "(\u2022) Programs"}},
+      {{"M-s"}, {"Directory name"}},
+      {{"NOPE", "Enter"}, {"Directory C:\\NOPE doun't exist"}},
+      // The window has ended with the box; nothing was stored.
+      {{"Enter"}, {"Floppy drives"}, {"Property for", "doun't exist"}},
+      {{"M-p", "M-f", "M-s"}, {"Directory name"}},
+      {{"NEW", "Enter"}, {"  \u221A C:\\NEW"}, {"Property for"}},
+      // The new entry is focused: its location has the settings of the window.
+      {{"M-p"}, {"Property for C:\\NEW", "(\u2022) All files"}},
+      {{"M-s"}, {"Directory name"}},
+      {{"Enter"}, {"Object C:\\ exists in the list"}},
+      {{"Enter"}, {"Floppy drives"}, {"Property for", "exists in the list"}},
+      {{"M-s"}, {}},
+  });
+  s.Keys({"M-x"});
+  EXPECT_EQ(s.WaitForExit(), 0);
+  // C:\WORK got the edits before the new location copied them: one block for both folders.
+  const std::string saved = s.ReadFile("defdos32.prf");
+  EXPECT_NE(saved.find("Names=*C:\\WORK;*C:\\NEW\r\nMemory=Yes\r\nSectors=Yes\r\nFiles=Yes\r\nFileMask=2\r\n"),
+            std::string::npos)
+      << saved;
+}
+
 // A profile made in the property window and saved from the shell is the scan the scanner of the
 // package then runs: the selected folder with its masks and exclusions, nothing else.
 TEST(PropertyScreen, ASavedProfileScansExactlyWhatTheWindowShows) {
