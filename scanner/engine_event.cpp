@@ -480,7 +480,11 @@ int EngineEvent(int code, void* arg) {
     case EV_RECORD_NAME:
       if (arg) VirusListLine(static_cast<const char*>(arg));
       return 0;
-    case EV_CANT_OPEN: return Notice(Format(LocText(kMsgCantOpenFile, "Can't open file: %s"), Text(arg)));
+    case EV_CANT_OPEN:
+      // A base or set file named but not there: the run goes on with fewer bases, which the extended exit
+      // code must tell as it tells a damaged one (a batch file would otherwise read a full scan).
+      gRun.BaseStatus |= BasesMissing;
+      return Notice(Format(LocText(kMsgCantOpenFile, "Can't open file: %s"), Text(arg)));
     case EV_WRONG_SET: return Notice(Format(LocText(kMsgWrongSetFile, "Wrong set file: %s"), Text(arg)));
     case EV_BAD_BASE: return Notice(Format(LocText(kMsgBadBase, "Old or corrupted antiviral base: %s"), Text(arg)));
     case EV_PROC_ABSENT: return Notice(Format(LocText(kMsgKernelProcAbsent, "Base kernel proc absent: %s"), Text(arg)));

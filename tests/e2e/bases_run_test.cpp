@@ -68,6 +68,22 @@ TEST_F(BasesRun, OneChangedByteInAnyBaseIsReported) {
   EXPECT_EQ(Run({"/F=ext.prf", "/Y", "C:\\t"}), 0) << Output();  // intact again
 }
 
+// A base the set file names that is not there: the run goes on with the others, says so, and the extended
+// exit code tells a batch file that bases were missing, as it does for a damaged one.
+TEST_F(BasesRun, AMissingBaseIsSaidAndGivesTheMissingBit) {
+  Write("t/a.txt", "clean");
+  Write("ext.prf", "[Object]\r\nNames=\r\n[Customize]\r\nUseExtendedExitCode=Yes\r\n");
+  const std::vector<std::string> bases = Bases();
+  const auto other = std::find_if(bases.begin(), bases.end(), [](const std::string& b) { return b != "kernel.qbc"; });
+  ASSERT_NE(other, bases.end());
+  fs::rename(folder_ / *other, folder_ / (*other + ".away"));
+  const int code = Run({"/F=ext.prf", "/Y", "C:\\t"});
+  EXPECT_NE(Output().find("Can't open file"), std::string::npos) << Output();
+  EXPECT_EQ(code, 64) << Output();
+  fs::rename(folder_ / (*other + ".away"), folder_ / *other);
+  EXPECT_EQ(Run({"/F=ext.prf", "/Y", "C:\\t"}), 0) << Output();
+}
+
 TEST_F(BasesRun, ChangedProgramAsksWhetherItIsDamaged) {
   // A byte of the compiler's note in the program file: not loaded, but signed.
   std::ifstream in(program_, std::ios::binary);
