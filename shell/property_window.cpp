@@ -123,9 +123,7 @@ TPropertyWindow::~TPropertyWindow() {
 }
 
 TWindowButton* TPropertyWindow::addWindowButton(const ShellRect& r, const std::string& text, uint16_t command) {
-  auto button = std::make_unique<TWindowButton>(ToWidgetText(text), this, [this](int d) { return moveFocus(d); });
-  TWindowButton* b = button.get();
-  owned_.push_back(std::move(button));
+  TWindowButton* b = MakeOwned<TWindowButton>(owned_, ToWidgetText(text), this, [this](int d) { return moveFocus(d); });
   // The text row and its shadow take the bounds' two rows and last column.
   b->setGeometry(finalcut::FPoint{r.ax + 1, r.ay + 1},
                  finalcut::FSize{static_cast<size_t>(r.Width() - 1), static_cast<size_t>(r.Height() - 1)});
@@ -136,36 +134,25 @@ TWindowButton* TPropertyWindow::addWindowButton(const ShellRect& r, const std::s
 }
 
 TNotebookPage* TPropertyWindow::addPage(const std::string& title, const char* name) {
-  auto page = std::make_unique<TNotebookPage>(notebook_, title, notebook_->pageCount());
-  TNotebookPage* p = page.get();
-  owned_.push_back(std::move(page));
+  TNotebookPage* p = MakeOwned<TNotebookPage>(owned_, notebook_, title, notebook_->pageCount());
   notebook_->addPage(p, name);
   return p;
 }
 
 TCmdCheckBoxes* TPropertyWindow::addChecks(TNotebookPage* page, const ShellRect& r) {
-  auto checks = std::make_unique<TCmdCheckBoxes>(page, r, 0, 2);
-  TCmdCheckBoxes* c = checks.get();
-  owned_.push_back(std::move(checks));
+  TCmdCheckBoxes* c = MakeOwned<TCmdCheckBoxes>(owned_, page, r, 0, 2);
   page->addCluster(c);
   return c;
 }
 
 TCmdRadioButtons* TPropertyWindow::addRadios(TNotebookPage* page, const ShellRect& r) {
-  auto radios = std::make_unique<TCmdRadioButtons>(page, r, 2);
-  TCmdRadioButtons* c = radios.get();
-  owned_.push_back(std::move(radios));
+  TCmdRadioButtons* c = MakeOwned<TCmdRadioButtons>(owned_, page, r, 2);
   page->addCluster(c);
   return c;
 }
 
 finalcut::FLineEdit* TPropertyWindow::addLine(TNotebookPage* page, const ShellRect& r, size_t maxLength) {
-  auto line = std::make_unique<finalcut::FLineEdit>(page);
-  finalcut::FLineEdit* l = line.get();
-  owned_.push_back(std::move(line));
-  l->unsetShadow();
-  PlaceWidget(*l, r);
-  l->setMaxLength(maxLength);
+  finalcut::FLineEdit* l = MakeInputLine(owned_, page, r, maxLength);
   // The framework's line takes Enter for itself; in the window Enter presses Accept from a line too.
   l->addCallback("activate", [this]() { command(cmAccept); });
   return l;
@@ -182,9 +169,7 @@ void TPropertyWindow::addLabel(TNotebookPage* page, const ShellRect& r, const st
 
 finalcut::FButton* TPropertyWindow::addPageButton(TNotebookPage* page, const ShellRect& r, const std::string& text,
                                                   uint16_t command) {
-  auto button = std::make_unique<finalcut::FButton>(ToWidgetText(text), page);
-  finalcut::FButton* b = button.get();
-  owned_.push_back(std::move(button));
+  finalcut::FButton* b = MakeOwned<finalcut::FButton>(owned_, ToWidgetText(text), page);
   // The framework's margins leave "Add" no room in the four columns before the shadow: the
   // button starts one column to the left, just after the line beside it ends.
   b->setGeometry(finalcut::FPoint{r.ax, r.ay + 1}, finalcut::FSize{static_cast<size_t>(r.Width()), 1});

@@ -76,7 +76,7 @@ class TPropertyWindow final : public TShellDialog, public PropertyUi {
   bool hasTitle_ = false;
   std::function<std::string()> chooser_;
   std::function<void(const std::string&)> errors_;
-  std::vector<std::unique_ptr<finalcut::FWidget>> owned_;
+  OwnedWidgets owned_;
   std::vector<TWindowButton*> buttons_;
   TSettingsNotebook* notebook_ = nullptr;
   // Objects.

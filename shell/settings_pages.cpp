@@ -16,37 +16,26 @@ TSettingsPages::~TSettingsPages() {
 }
 
 TNotebookPage* TSettingsPages::addPage(unsigned titleNumber, const char* title, const char* name) {
-  auto page = std::make_unique<TNotebookPage>(notebook_, ShellText(titleNumber, title), notebook_->pageCount());
-  TNotebookPage* p = page.get();
-  owned_.push_back(std::move(page));
+  TNotebookPage* p = MakeOwned<TNotebookPage>(owned_, notebook_, ShellText(titleNumber, title), notebook_->pageCount());
   notebook_->addPage(p, name);
   return p;
 }
 
 TCmdCheckBoxes* TSettingsPages::addChecks(TNotebookPage* page, const ShellRect& r, int rowStep) {
-  auto checks = std::make_unique<TCmdCheckBoxes>(page, r, 0, rowStep);
-  TCmdCheckBoxes* c = checks.get();
-  owned_.push_back(std::move(checks));
+  TCmdCheckBoxes* c = MakeOwned<TCmdCheckBoxes>(owned_, page, r, 0, rowStep);
   page->addCluster(c);
   return c;
 }
 
 finalcut::FLineEdit* TSettingsPages::addLine(TNotebookPage* page, const ShellRect& r, size_t maxLength) {
-  auto line = std::make_unique<finalcut::FLineEdit>(page);
-  finalcut::FLineEdit* l = line.get();
-  owned_.push_back(std::move(line));
-  l->unsetShadow();
-  PlaceWidget(*l, r);
-  l->setMaxLength(maxLength);
+  finalcut::FLineEdit* l = MakeInputLine(owned_, page, r, maxLength);
   return l;
 }
 
 finalcut::FLabel* TSettingsPages::addLabel(TNotebookPage* page, const ShellRect& r, const std::string& text,
                                            finalcut::FWidget* linked) {
   // The text starts one column in, as the framework's labels of the pages were drawn.
-  auto label = std::make_unique<finalcut::FLabel>(ToWidgetText(" " + text), page);
-  finalcut::FLabel* l = label.get();
-  owned_.push_back(std::move(label));
+  finalcut::FLabel* l = MakeOwned<finalcut::FLabel>(owned_, ToWidgetText(" " + text), page);
   // A label never covers the line it names: its bounds end where that line begins.
   ShellRect bounds = r;
   if (linked && linked->getY() - 1 == r.ay && linked->getX() - 1 > r.ax && linked->getX() - 1 < r.bx)
@@ -58,9 +47,7 @@ finalcut::FLabel* TSettingsPages::addLabel(TNotebookPage* page, const ShellRect&
 
 finalcut::FButton* TSettingsPages::addButton(finalcut::FWidget* parent, TNotebookPage* keysOf, const ShellRect& r,
                                              const std::string& text, uint16_t command) {
-  auto button = std::make_unique<finalcut::FButton>(ToWidgetText(text), parent);
-  finalcut::FButton* b = button.get();
-  owned_.push_back(std::move(button));
+  finalcut::FButton* b = MakeOwned<finalcut::FButton>(owned_, ToWidgetText(text), parent);
   // The button's text row and its shadow take the bounds' two rows and last column.
   b->setGeometry(finalcut::FPoint{r.ax + 1, r.ay + 1},
                  finalcut::FSize{static_cast<std::size_t>(r.Width() - 1), static_cast<std::size_t>(r.Height() - 1)});
@@ -71,10 +58,8 @@ finalcut::FButton* TSettingsPages::addButton(finalcut::FWidget* parent, TNoteboo
 
 void TSettingsPages::buildLocationPage() {
   location_ = addPage(LocationPageTitle, " ~L~ocation ", "First");
-  auto bar = std::make_unique<finalcut::FScrollbar>(finalcut::Orientation::Horizontal, location_);
-  PlaceWidget(*bar, ShellRect{3, 15, 39, 16});
-  finalcut::FScrollbar* scrollBar = bar.get();
-  owned_.push_back(std::move(bar));
+  auto* scrollBar = MakeOwned<finalcut::FScrollbar>(owned_, finalcut::Orientation::Horizontal, location_);
+  PlaceWidget(*scrollBar, ShellRect{3, 15, 39, 16});
   auto list = std::make_unique<TLocationList>(location_, ShellRect{3, 4, 39, 15});
   locationList_ = list.get();
   owned_.push_back(std::move(list));

@@ -47,7 +47,7 @@ class TSettingsPages {
                                const std::string& text, uint16_t command);
 
   TSettingsNotebook* notebook_;
-  std::vector<std::unique_ptr<finalcut::FWidget>> owned_;
+  OwnedWidgets owned_;
   TNotebookPage* location_ = nullptr;
   TCmdCheckBoxes* driveGroups_ = nullptr;
   TLocationList* locationList_ = nullptr;

@@ -16,6 +16,15 @@ void PlaceWidget(finalcut::FWidget& widget, const ShellRect& r) {
                      finalcut::FSize{static_cast<std::size_t>(r.Width()), static_cast<std::size_t>(r.Height())});
 }
 
+finalcut::FLineEdit* MakeInputLine(OwnedWidgets& owned, finalcut::FWidget* parent, const ShellRect& r,
+                                   std::size_t maxLength) {
+  finalcut::FLineEdit* line = MakeOwned<finalcut::FLineEdit>(owned, parent);
+  line->unsetShadow();
+  PlaceWidget(*line, r);
+  line->setMaxLength(maxLength);
+  return line;
+}
+
 finalcut::FKey AltKeyOf(char letter) {
   return static_cast<finalcut::FKey>(0x020000E0u + static_cast<unsigned char>(std::tolower(static_cast<unsigned char>(letter))));
 }
