@@ -122,12 +122,9 @@ static void ArcPut(ArcStream* s, u8 c, int runs) {
 /* The next packed byte. Returns: it, or -1 at the end of the entry's data. */
 static int ArcGet(ArcStream* s) {
   if (s->inAt == s->inFill) {
-    u32 part = s->left > ARC_PIECE ? ARC_PIECE : s->left;
-    u32 got = part ? _P_Read(Area_Owner, s->in, (u16)part) : 0;
-    s->left = got == part ? s->left - part : 0;
-    s->inFill = got;
+    s->inFill = ArcReadPiece(s->in, &s->left);
     s->inAt = 0;
-    if (got == 0) return -1;
+    if (s->inFill == 0) return -1;
   }
   return s->in[s->inAt++];
 }

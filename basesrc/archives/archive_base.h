@@ -42,6 +42,15 @@ static inline int ArcRead(void* buffer, u32 n) {
 }
 
 /* Reads exactly n bytes of the P file at offset. Returns: 1, or 0 when they are not all there. */
+/* Reads the next piece (at most ARC_PIECE bytes) of an entry's packed data into in. *left is what the
+   entry has still to give; a short read ends it. Returns: the bytes read, 0 at the end. */
+static inline u32 ArcReadPiece(u8* in, u32* left) {
+  u32 part = *left > ARC_PIECE ? ARC_PIECE : *left;
+  u32 got = part ? _P_Read(Area_Owner, in, (u16)part) : 0;
+  *left = got == part ? *left - part : 0;
+  return got;
+}
+
 static inline int ArcReadAt(u32 offset, void* buffer, u32 n) {
   if (offset > File_Length || n > File_Length - offset) return 0;
   if (_P_Seek(Area_Owner, (s32)offset, 0) != offset) return 0;

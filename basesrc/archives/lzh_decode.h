@@ -42,10 +42,7 @@ static void LzhRefill(LzhState* s) {
   while (s->count <= 24) {
     u32 byte = 0;
     if (s->inAt == s->inFill) {
-      u32 part = s->left > ARC_PIECE ? ARC_PIECE : s->left;
-      u32 got = part ? _P_Read(Area_Owner, s->in, (u16)part) : 0;
-      s->left = got == part ? s->left - part : 0;
-      s->inFill = got;
+      s->inFill = ArcReadPiece(s->in, &s->left);
       s->inAt = 0;
     }
     if (s->inAt < s->inFill) byte = s->in[s->inAt++];
