@@ -99,7 +99,7 @@ const WordTable& WordTableOf(Engine& e) {
   t.firsts.clear();
   t.entries.clear();
   t.fewWords.clear();
-  t.lowFilter.clear();
+  t.slots.clear();
 
   t.bucketRecords = inBuckets;
   if (!e.buckets) return t;
@@ -130,20 +130,20 @@ const WordTable& WordTableOf(Engine& e) {
       t.entries[at] = {r->checkSum2, static_cast<int32_t>(r->offset2) - r->offset1, r->length2, r};
       t.present[r->quickValue >> 5] |= 1u << (r->quickValue & 31);
     }
-  t.lowFilter.assign(WORD_VALUES, 0);
+  t.slots.assign(WORD_VALUES, 0);
   for (uint32_t w = 0; w < WORD_VALUES; ++w) {
     uint32_t first = t.start[w], count = t.start[w + 1] - first;
     uint64_t entry = 0;
     for (uint32_t j = 0; j < count; ++j) {
       const WordTable::First& f = t.firsts[first + j];
-      if (j == 4 || f.length1 >= 8 + 128) {
-        entry = WordTable::LOW_ALWAYS;
+      if (j == 4 || f.length1 < WordTable::SLOT_MIN || f.length1 > WordTable::SLOT_MAX) {
+        entry = WordTable::SLOT_OVERFLOW;
         break;
       }
-      entry |= static_cast<uint64_t>(0x80u | (f.length1 - 8u)) << (8 * j);
+      entry |= static_cast<uint64_t>(f.length1) << (8 * j);
       entry |= static_cast<uint64_t>(f.checkSum1 & 0xFF) << (32 + 8 * j);
     }
-    t.lowFilter[w] = entry;
+    t.slots[w] = entry;
   }
   for (uint32_t w = 0; w < WORD_VALUES && t.fewWords.size() <= WordTable::FEW_WORDS; ++w)
     if (t.start[w + 1] != t.start[w]) t.fewWords.push_back(static_cast<uint16_t>(w));

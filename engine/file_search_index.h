@@ -55,12 +55,13 @@ struct WordTable {
   std::vector<First> firsts;
   std::vector<Entry> entries;
   std::vector<uint32_t> present;  // bit w (of 65,536) set when word w has records: one cached test a position
-  // Filter entry of word w for the vector search of bases with many records: bytes 0..3 name up to four
-  // of its records by the length of their first check (0x80 | (length - 8)), bytes 4..7 hold the low
-  // bytes of their first checksums; unused bytes 0 (no 0x80). A word with more records or a longer
-  // check has the entry LOW_ALWAYS (no byte with 0x80): its positions are always tried in full.
-  static constexpr uint64_t LOW_ALWAYS = 0x7F7F7F7F;
-  std::vector<uint64_t> lowFilter;
+  // Slot entry of word w for the search of every position (redundant_scan.cpp, SearchSlots): bytes 0..3
+  // hold the first-check lengths (SLOT_MIN..SLOT_MAX) of its records 0..3 in bucket order, 0 for none,
+  // bytes 4..7 the low bytes of their first checksums. A word with more records, or a length outside
+  // that range, has the entry SLOT_OVERFLOW: its positions try all its records one by one.
+  static constexpr uint32_t SLOT_MIN = 8, SLOT_MAX = 120;
+  static constexpr uint64_t SLOT_OVERFLOW = 0x80;
+  std::vector<uint64_t> slots;
   // The distinct words that have records, when they are at most FEW_WORDS (else empty): a small base is
   // searched by comparing words instead of testing the bit set.
   static constexpr uint32_t FEW_WORDS = 16;
@@ -84,6 +85,7 @@ struct RedundantScratch {
   std::vector<uint32_t> heads;       // the part of a first check before its length counts, per position
   std::vector<uint8_t> low;          // the low bytes of a block's running sums and heads
   std::vector<Pair> pairs;           // (position, record) pairs to try, a block at a time
+  std::vector<uint64_t> entries;     // the slot entry of each position of a block
 };
 
 // The index of a base, built on first use and rebuilt when the base's file records changed.

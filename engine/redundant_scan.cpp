@@ -309,38 +309,41 @@ const LowRows kLowRows;
 // The low bytes of a block's running sums and heads, 64 bytes at a time: low[i] for the bytes [from,
 // from + i), heads[i] = the low byte of HeadSum ^ sum(i + 4) at from + i. A lane's sum is the sum of its
 // byte and the bytes before it in the vector, each advanced by its distance (a scan in six steps of
-// 1, 2, 4, 8, 16 and 32 lanes; from eight on Advance is the identity), plus the carry of the vector before.
-// The bytes read past the range (at most 63, inside the work area) give sums nobody takes as true.
+// 1, 2, 4, 8, 16 and 32 lanes; from eight on Advance is the identity), plus the carry of the vectors
+// before. Advance by 64 is the identity too, so that carry is the XOR of their own last sums and no vector
+// waits for the one before. The shifts by lanes take zero bytes from a second, zero vector: masks of 64
+// lanes would be rebuilt through memory in 32-bit code (masks of 8 and 16 lanes are not; the masked
+// forms of some steps only keep the compiler from warning about their unset inputs). The bytes read past the range (at most 63, inside
+// the work area) give sums nobody takes as true.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BuildLowSums(const uint8_t* bytes, uint32_t n,
                                                                           uint8_t* low, uint8_t* heads,
                                                                           uint32_t headCount) {
   const __m512i zero = _mm512_setzero_si512();
-  const __m512i lanes = _mm512_set_epi8(63, 62, 61, 60, 59, 58, 57, 56, 55, 54, 53, 52, 51, 50, 49, 48, 47, 46, 45,
-                                        44, 43, 42, 41, 40, 39, 38, 37, 36, 35, 34, 33, 32, 31, 30, 29, 28, 27, 26,
-                                        25, 24, 23, 22, 21, 20, 19, 18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5,
-                                        4, 3, 2, 1, 0);
-  const __m512i last = _mm512_set1_epi8(63);
-  const __m512i up1 = _mm512_sub_epi8(lanes, _mm512_set1_epi8(1));
-  const __m512i up2 = _mm512_sub_epi8(lanes, _mm512_set1_epi8(2));
-  const __m512i up4 = _mm512_sub_epi8(lanes, _mm512_set1_epi8(4));
+  alignas(64) uint8_t by1[64], by2[64], by4[64];
+  for (uint32_t k = 0; k < 64; ++k) {
+    by1[k] = static_cast<uint8_t>(k >= 1 ? k - 1 : 64);  // 64 and up: the zero vector
+    by2[k] = static_cast<uint8_t>(k >= 2 ? k - 2 : 64);
+    by4[k] = static_cast<uint8_t>(k >= 4 ? k - 4 : 64);
+  }
+  const __m512i up1 = _mm512_load_si512(by1), up2 = _mm512_load_si512(by2), up4 = _mm512_load_si512(by4);
   const __m512i keep2 = _mm512_set1_epi8(static_cast<char>(0xFC)), keep4 = _mm512_set1_epi8(static_cast<char>(0xF0));
   low[0] = 0;
   uint32_t carry = 0;
   for (uint32_t i = 0; i < n; i += 64) {
     __m512i v = _mm512_loadu_si512(bytes + i);
-    __m512i t = _mm512_maskz_permutexvar_epi8(~1ULL, up1, v);  // lane k: byte k - 1
+    __m512i t = _mm512_permutex2var_epi8(v, up1, zero);  // lane k: byte k - 1
     v = _mm512_xor_si512(v, _mm512_xor_si512(t, _mm512_add_epi8(t, t)));
-    t = _mm512_maskz_permutexvar_epi8(~3ULL, up2, v);
+    t = _mm512_permutex2var_epi8(v, up2, zero);
     v = _mm512_xor_si512(v, _mm512_xor_si512(t, _mm512_and_si512(_mm512_slli_epi16(t, 2), keep2)));
-    t = _mm512_maskz_permutexvar_epi8(~15ULL, up4, v);
+    t = _mm512_permutex2var_epi8(v, up4, zero);
     v = _mm512_xor_si512(v, _mm512_xor_si512(t, _mm512_and_si512(_mm512_slli_epi16(t, 4), keep4)));
     v = _mm512_xor_si512(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 7));
     v = _mm512_xor_si512(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 6));
     v = _mm512_xor_si512(v, _mm512_maskz_alignr_epi64(0xFF, v, zero, 4));
+    uint32_t own = static_cast<uint32_t>(_mm_extract_epi8(_mm512_maskz_extracti32x4_epi32(0xF, v, 3), 15));
     v = _mm512_xor_si512(v, _mm512_set1_epi64(static_cast<long long>(kLowRows.carry[carry])));
     _mm512_storeu_si512(low + i + 1, v);
-    __m512i top = _mm512_maskz_permutexvar_epi8(1, last, v);  // the block's sum so far, in lane 0
-    carry = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm512_maskz_extracti32x4_epi32(0xF, top, 0))) & 0xFF;
+    carry ^= own;
   }
   for (uint32_t i = 0; i < headCount; i += 64) {
     const uint8_t* b = bytes + i;
@@ -350,49 +353,65 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BuildLowSums(const u
   }
 }
 
-// Marks the candidates of a dense block whose word has a record with the low byte of its first checksum
-// right, with the vector unit: the low bytes of the first checks of lengths 8 .. 135 at a position are
-// 128 bytes of sums and the repeated head part, and the word's filter entry (WordTable::lowFilter) picks
-// the bytes of its records' lengths out of them. A candidate gets the bits LOW_RECORD << j of the entry's
-// records j that pass, or LOW_ALWAYS_MARK; a record that does not pass has no first check passing there.
-// Candidates are block positions (bytes = the block's first byte); no candidate waits for the one before.
-constexpr uint32_t LOW_RECORD = 1u << 27, LOW_ALWAYS_MARK = 1u << 31;
-constexpr uint32_t LOW_PASSED = 0xFu * LOW_RECORD | LOW_ALWAYS_MARK;
 constexpr uint32_t LOW_HEADS = BLOCK + SUM_REACH + 1 + 64 + 136;  // where the heads follow the low sums
-__attribute__((target("avx512f,avx512bw,avx512vl,avx512vbmi"))) void LowByteHits(const uint64_t* filter,
-                                                                                  const uint8_t* bytes,
-                                                                                  uint32_t* candidates, uint32_t n,
-                                                                                  const uint8_t* low) {
-  const __m128i always = _mm_set1_epi32(static_cast<int>(WordTable::LOW_ALWAYS));
-  for (uint32_t i = 0; i < n; ++i) {
-    uint32_t q = candidates[i];
-    uint16_t word;
-    std::memcpy(&word, bytes + q, sizeof word);
-    // The entry's eight bytes and the masks of the compare fit in the lowest lanes: 16-bit masks only,
-    // which 32-bit code moves without a round trip through memory.
-    __m128i entry = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(filter + word));
-    __m512i head = _mm512_set1_epi64(static_cast<long long>(kLowRows.head[low[LOW_HEADS + q]]));
-    __m512i lows = _mm512_xor_si512(_mm512_loadu_si512(low + q + 8), head);
-    __m512i more = _mm512_xor_si512(_mm512_loadu_si512(low + q + 72), head);
-    __m128i picked = _mm512_maskz_extracti32x4_epi32(
-        0xF, _mm512_maskz_permutex2var_epi8(~0ULL, lows, _mm512_zextsi128_si512(entry), more), 0);
-    __mmask16 same = _mm_mask_cmpeq_epi8_mask(_mm_movepi8_mask(entry) & 0xF, picked, _mm_srli_epi64(entry, 32));
-    __mmask8 all = _mm_mask_cmpeq_epi32_mask(1, entry, always);
-    candidates[i] = q | static_cast<uint32_t>(same) * LOW_RECORD | static_cast<uint32_t>(all) * LOW_ALWAYS_MARK;
-  }
-}
 
-// The first record found at a candidate the low-byte filter marked: all records of the word for a word
-// it always passes, else the marked ones of its first four, in bucket order, summed byte by byte.
-const FileRecord* MatchPassed(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t from,
-                              uint32_t mark) {
-  uint32_t p = from + (mark & ~LOW_PASSED);
-  if (mark & LOW_ALWAYS_MARK) return MatchAt(t, window, have, p, nullptr);
+// The search of every position of a dense block at once (AVX-512 BW and VBMI, GFNI), without a list of
+// candidates: one read of the word's slot entry (WordTable::slots) a position, then the vector unit tests
+// 16 positions with their four slots each, a lane a (position, slot), against the low byte of the slot's
+// first checksum. For lane (i, j) of length L that byte is Advance(head(i), (L - 4) mod 8) ^ low sum at
+// i + L: the sum comes from a 128-byte window of the low sums picked by i + L - 8 (lengths up to
+// SLOT_MAX), the head part from a table of Advance(head(i), k) for k = 0..7, built by the affine
+// instruction with one matrix per k. The lanes that pass (about 1 in 256 slots) and the positions of
+// crowded words are then checked in full, in lane order, which is the order of positions and records.
+struct AdvanceMatrices {
+  // Qword k maps a byte h to Advance(h, k) mod 256: bit i of the result is the parity of row byte 7 - i
+  // and h.
+  uint64_t m[8];
+  AdvanceMatrices() {
+    for (uint32_t k = 0; k < 8; ++k) {
+      m[k] = 0;
+      for (uint32_t i = 0; i < 8; ++i)
+        for (uint32_t j = 0; j < 8; ++j)
+          if (Advance(1u << j, k) >> i & 1) m[k] |= 1ULL << (8 * (7 - i) + j);
+    }
+  }
+};
+const AdvanceMatrices kAdvanceMatrices;
+
+constexpr uint32_t SLOT_GROUP = 16;  // positions a vector tests
+
+// The first record of a crowded word at p whose checks pass: each record's low byte from the block's
+// low sums first (q = p's place in the block), then the full checks of the few that pass.
+const FileRecord* MatchCrowded(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t p, uint32_t q,
+                               const uint8_t* low) {
   uint16_t word;
   std::memcpy(&word, window + p, sizeof word);
-  uint32_t first = t.start[word];
-  for (uint32_t bits = mark / LOW_RECORD & 0xF; bits; bits &= bits - 1) {
-    uint32_t k = first + static_cast<uint32_t>(__builtin_ctz(bits));
+  const uint8_t* head = reinterpret_cast<const uint8_t*>(&kLowRows.head[low[LOW_HEADS + q]]);
+  for (uint32_t k = t.start[word], end = t.start[word + 1u]; k < end; ++k) {
+    const WordTable::First& f = t.firsts[k];
+    if (f.length1 > have - p) continue;
+    if (static_cast<uint8_t>(head[f.length1 & 7] ^ low[q + f.length1]) != static_cast<uint8_t>(f.checkSum1)) continue;
+    if (zorbase::CheckSum(window + p, f.length1) == f.checkSum1 && SecondPasses(t.entries[k], window, have, p))
+      return t.entries[k].record;
+  }
+  return nullptr;
+}
+
+// The lanes of a group of positions that passed (bit 4 i + j: position q0 + i of the block, slot j).
+const FileRecord* SlotHits(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t from, uint32_t q0,
+                           uint64_t hits, const uint64_t* entries, const uint8_t* low) {
+  for (; hits; hits &= hits - 1) {
+    uint32_t low32 = static_cast<uint32_t>(hits);
+    uint32_t lane = low32 ? static_cast<uint32_t>(__builtin_ctz(low32))
+                          : 32 + static_cast<uint32_t>(__builtin_ctz(static_cast<uint32_t>(hits >> 32)));
+    uint32_t q = q0 + lane / 4, p = from + q;
+    if (entries[q] == WordTable::SLOT_OVERFLOW) {
+      if (const FileRecord* r = MatchCrowded(t, window, have, p, q, low)) return r;
+      continue;
+    }
+    uint16_t word;
+    std::memcpy(&word, window + p, sizeof word);
+    uint32_t k = t.start[word] + lane % 4;
     const WordTable::First& f = t.firsts[k];
     if (f.length1 <= have - p && zorbase::CheckSum(window + p, f.length1) == f.checkSum1 &&
         SecondPasses(t.entries[k], window, have, p))
@@ -401,11 +420,74 @@ const FileRecord* MatchPassed(const WordTable& t, const uint8_t* window, uint32_
   return nullptr;
 }
 
-bool HasLowByteFilter() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
+__attribute__((target("sse2"), always_inline)) inline void TakeSlot(const uint64_t* slots, const uint8_t* bytes,
+                                                                    uint64_t* entries, uint32_t q) {
+  uint16_t word;
+  std::memcpy(&word, bytes + q, sizeof word);
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(entries + q),
+                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(slots + word)));
 }
-bool gLowBytes = HasLowByteFilter();
+
+__attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"))) const FileRecord* SearchSlots(
+    const WordTable& t, const uint8_t* window, uint32_t have, uint32_t from, uint32_t n, const uint8_t* low,
+    uint64_t* entries) {
+  const uint64_t* slots = t.slots.data();
+  const uint8_t* bytes = window + from;
+  // One table read a position, none depending on another.
+  uint32_t q = 0;
+  for (; q + 4 <= n; q += 4) {
+    TakeSlot(slots, bytes, entries, q);
+    TakeSlot(slots, bytes, entries, q + 1);
+    TakeSlot(slots, bytes, entries, q + 2);
+    TakeSlot(slots, bytes, entries, q + 3);
+  }
+  for (; q < n; ++q) TakeSlot(slots, bytes, entries, q);
+  for (; q % SLOT_GROUP; ++q) entries[q] = 0;
+  alignas(64) uint8_t pickLength[64], pickLow[64], toSum[64], toHead[64];
+  for (uint32_t lane = 0; lane < 64; ++lane) {
+    uint32_t i = lane / 4, j = lane % 4;
+    pickLength[lane] = static_cast<uint8_t>(8 * i + j);  // entry i's byte j, in two vectors of 8 entries
+    pickLow[lane] = static_cast<uint8_t>(8 * i + 4 + j);
+    toSum[lane] = static_cast<uint8_t>(i - 8);  // + L: i + L - 8 in the window of sums from 8 on
+    toHead[lane] = static_cast<uint8_t>((i / 8) * 64 + i % 8);  // + 8 k: head table of positions i
+  }
+  const __m512i lengthIndex = _mm512_load_si512(pickLength), lowIndex = _mm512_load_si512(pickLow);
+  const __m512i sumIndex = _mm512_load_si512(toSum), headIndex = _mm512_load_si512(toHead);
+  const __m512i matrices = _mm512_loadu_si512(kAdvanceMatrices.m);
+  const __m512i four = _mm512_set1_epi8(4), steps = _mm512_set1_epi8(0x38), length = _mm512_set1_epi8(0x7F);
+  const uint8_t* heads = low + LOW_HEADS;
+  for (uint32_t q0 = 0; q0 < n; q0 += SLOT_GROUP) {
+    __m512i e0 = _mm512_loadu_si512(entries + q0), e1 = _mm512_loadu_si512(entries + q0 + 8);
+    __m512i lengths = _mm512_permutex2var_epi8(e0, lengthIndex, e1);
+    __m512i wanted = _mm512_permutex2var_epi8(e0, lowIndex, e1);
+    __mmask64 used = _mm512_test_epi8_mask(lengths, length);
+    __mmask64 crowded = _mm512_movepi8_mask(lengths);
+    __m512i sums = _mm512_permutex2var_epi8(_mm512_loadu_si512(low + q0 + 8), _mm512_add_epi8(lengths, sumIndex),
+                                            _mm512_loadu_si512(low + q0 + 72));
+    uint64_t h0, h1;
+    std::memcpy(&h0, heads + q0, 8);
+    std::memcpy(&h1, heads + q0 + 8, 8);
+    __m512i table0 = _mm512_gf2p8affine_epi64_epi8(_mm512_set1_epi64(static_cast<long long>(h0)), matrices, 0);
+    __m512i table1 = _mm512_gf2p8affine_epi64_epi8(_mm512_set1_epi64(static_cast<long long>(h1)), matrices, 0);
+    // k = (L - 4) mod 8 = (L + 4) mod 8, times 8: the row of the head table.
+    __m512i row = _mm512_ternarylogic_epi32(_mm512_slli_epi16(_mm512_add_epi8(lengths, four), 3), steps, headIndex,
+                                            0xEA);  // (a & b) | c
+    __m512i parts = _mm512_permutex2var_epi8(table0, row, table1);
+    __mmask64 hits = _kor_mask64(_mm512_mask_cmpeq_epi8_mask(used, _mm512_xor_si512(sums, parts), wanted), crowded);
+    if (!_kortestz_mask64_u8(hits, hits)) {
+      uint64_t bits;
+      _store_mask64(reinterpret_cast<__mmask64*>(&bits), hits);
+      if (const FileRecord* r = SlotHits(t, window, have, from, q0, bits, entries, low)) return r;
+    }
+  }
+  return nullptr;
+}
+
+bool HasSlotSearch() {
+  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni");
+}
+bool gSlots = HasSlotSearch();
 
 // The first record found at a position below limit, trying positions in order, a block at a time.
 const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t limit,
@@ -416,6 +498,12 @@ const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32
   for (uint32_t from = 0; from < last; from += BLOCK) {
     uint32_t to = std::min(last, from + BLOCK);
     uint32_t reach = std::min(have, to + SUM_REACH);
+    if (gSlots && t.fewWords.empty()) {
+      uint8_t* low = scratch.low.data();
+      BuildLowSums(window + from, reach - from, low, low + LOW_HEADS, to - from);
+      if (const FileRecord* r = SearchSlots(t, window, have, from, to - from, low, scratch.entries.data())) return r;
+      continue;
+    }
     // Candidates are positions in the block.
     uint32_t n = gVectorWords && !t.fewWords.empty() ? CandidatesFew(t, window + from, 0, to - from, candidates)
                                                      : Candidates(t, window + from, 0, to - from, candidates);
@@ -423,15 +511,6 @@ const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32
     // The sums cost about as much as two bytes of a check; take them when the candidates would sum more
     // bytes than the sums cover.
     if (n * 2u * zorbase::kRedundantMinLength > reach - from) {
-      if (gLowBytes) {  // few positions pass the filter: their checks are summed byte by byte
-        uint8_t* low = scratch.low.data();
-        BuildLowSums(window + from, reach - from, low, low + LOW_HEADS, to - from);
-        LowByteHits(t.lowFilter.data(), window + from, candidates, n, low);
-        for (uint32_t i = 0; i < n; ++i)
-          if (candidates[i] & LOW_PASSED)
-            if (const FileRecord* r = MatchPassed(t, window, have, from, candidates[i])) return r;
-        continue;
-      }
       for (uint32_t i = 0; i < n; ++i) candidates[i] += from;
       sums.Build(window, from, reach);
       sums.BuildHeads(window, from, to);
@@ -464,7 +543,7 @@ bool UseProcessorExtensions(bool on) {
   gTryPairs = on && HasClmul() ? TryPairsClmul : TryPairs;
   gVectorWords = on && HasAvx2();
   gHeads = gVectorWords ? HeadsVector : Heads;
-  gLowBytes = on && HasLowByteFilter();
+  gSlots = on && HasSlotSearch();
   return gTryPairs == TryPairsClmul || gVectorWords;
 }
 
@@ -488,6 +567,7 @@ int RedundantScan(Engine& e, ScanObject* o) {
   // heads, also in whole vectors.
   scratch.low.resize(LOW_HEADS + BLOCK + 64);
   scratch.pairs.resize(PAIR_BLOCK);
+  scratch.entries.resize(BLOCK + SLOT_GROUP);
   uint8_t* window = wa->Page_C;
   uint32_t have = Fill(h, window, WINDOW);
   for (;;) {
