@@ -5,7 +5,9 @@
    the next part by its number. The walk does not start at the message's start each time: it keeps a
    checkpoint (a New block the procedure's state points to) where the headers of the last part it
    handed out begin, with the open multiparts' boundaries, and the next call goes on from there; so a
-   message of many parts is read about twice, not once per part. */
+   message of many parts is read about twice, not once per part. A uuencoded block handed out moves
+   the checkpoint to the line after its "end", inside the text that holds it, so a text (or a bare
+   uuencoded file) of many blocks is read once, not once per block. */
 #ifndef ZOR_MAIL_MESSAGE_H
 #define ZOR_MAIL_MESSAGE_H
 
@@ -422,13 +424,15 @@ static u32 MailParameter(const char* field, const char* name, int words, char* o
   return n;
 }
 
-/* Where a walk may go on: the start of a part's headers inside the open multiparts. */
+/* Where a walk may go on: the start of a part's headers inside the open multiparts, or the line after a
+   uuencoded block inside the text of a part (or of a bare uuencoded file). */
 typedef struct {
   u32 valid;
   u32 message;  /* offset of the message it belongs to */
-  u32 offset;   /* of the line that begins the part's headers */
+  u32 offset;   /* of the line that begins the part's headers, or that follows the block's "end" */
   u32 counter;  /* parts met before it */
   u32 depth;
+  u32 inText;   /* the offset lies inside a text, whose own part (if any) is numbered before counter */
   char boundary[MAIL_DEPTH][MAIL_BOUNDARY];
 } MailCheckpoint;
 
@@ -589,6 +593,20 @@ static int MailBegin(MailWalk* w, u32 number, const char* name) {
   return 1;
 }
 
+/* Keeps the walk's place at the line after the "end" of the uuencoded block just handed out (numbered
+   counter - 1): the next call, which wants the part numbered counter, looks on from there. */
+static void MailCheckpointSaveInText(MailWalk* w) {
+  MailCheckpoint* c = w->checkpoint;
+  if (!c || w->ended || w->pending || !w->in.lineStart || w->counter != w->wanted + 1) return;
+  c->valid = 1;
+  c->message = w->message;
+  c->offset = w->in.base + w->in.at;
+  c->counter = w->counter;
+  c->depth = w->depth;
+  c->inText = 1;
+  memcpy(c->boundary, w->boundary, sizeof c->boundary);
+}
+
 /* The body of a leaf entity up to the boundary that ends it. Returns: 1 when the wanted part was written
    (the walk ends), 0 to go on; *boundaryLevel and *closing describe the line that ended the body. */
 static int MailBody(MailWalk* w, const MailEntity* e, int asEntry, u32* boundaryLevel, int* closing) {
@@ -620,6 +638,7 @@ static int MailBody(MailWalk* w, const MailEntity* e, int asEntry, u32* boundary
           if (uuWriting) {
             if (uuBase64) MailBase64End(&w->out);
             MailFlush(&w->out);
+            MailCheckpointSaveInText(w);
             return 1;
           }
         } else if (uuWriting) {
@@ -668,6 +687,7 @@ static void MailCheckpointSave(MailWalk* w) {
   c->offset = w->in.base + w->in.at;
   c->counter = w->counter;
   c->depth = w->depth;
+  c->inText = 0;
   memcpy(c->boundary, w->boundary, sizeof c->boundary);
 }
 
@@ -703,8 +723,16 @@ static int MailWalkMessage(MailWalk* w, int headerless) {
     w->depth = c->depth;
     w->counter = c->counter;
     memcpy(w->boundary, c->boundary, sizeof w->boundary);
-    more = MailHeaders(w, &e);
-    headerless = 0;
+    if (c->inText) {
+      /* The rest of a text after a uuencoded block: its own part, if it is one, was met before, so it is
+         walked as the text of a bare uuencoded file is. A text that holds uuencoded blocks is never
+         base64, and the text itself is not written from here. */
+      memset(&e, 0, sizeof e);
+      headerless = 1;
+    } else {
+      more = MailHeaders(w, &e);
+      headerless = 0;
+    }
   } else if (headerless) {
     memset(&e, 0, sizeof e);
   } else {

@@ -98,6 +98,61 @@ TEST_F(MailRun, LookalikesAndCutMessages) {
   EXPECT_TRUE(HasLine("cutuu.uue\tarchive: Mail")) << Report();
 }
 
+// Two thousand files, each uuencoded by uuencode and the blocks one after the other (the test file near
+// the end), as a bare uuencoded file, as the text of a plain message, as the text part of a MIME message
+// before two attachments and after another text part, in two messages of an mbox, and cut inside its last
+// block: every block is handed out once, in the file's order, under its "begin" line's name, the part
+// after the blocks too, and the test file is found (the walk goes on from the last block's "end" line
+// rather than from the text's start). The cut file is corrupted, with every block scanned as far as it goes.
+TEST_F(MailRun, ManyUuencodedBlocksEachHandedOutOnce) {
+  constexpr int kBlocks = 2000, kEicarAt = 1990;
+  std::vector<std::string> names;
+  std::string list;
+  for (int i = 0; i < kBlocks; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, i == kEicarAt ? "f%04d.com" : "f%04d.txt", i);
+    names.push_back(name);
+    list += names.back() + "\n";
+    // Sizes from one line to several pieces of the reader.
+    Write("t/" + names.back(), i == kEicarAt ? kEicar : std::string(1 + (i * 7919) % (i % 97 == 0 ? 70000 : 900), char('a' + i % 26)) + "\n");
+  }
+  Write("t/list", list);
+  const std::string headers = "From: a@example.com\nTo: b@example.com\nSubject: blocks\n";
+  ASSERT_EQ(Sh("while read f; do uuencode \"$f\" \"$f\"; done < list > many.uue && xargs rm < list && rm list &&"
+               "head -c -50 many.uue > cut.uue"),
+            0);
+  const std::string blocks = Read("t/many.uue");
+  Write("t/text.eml", headers + "\nThe files:\n" + blocks + "That was all.\n");
+  Write("t/multi.eml", headers + "MIME-Version: 1.0\nContent-Type: multipart/mixed; boundary=\"b\"\n\n--b\n"
+                       "Content-Type: text/plain\n\nfirst\n--b\nContent-Type: text/plain\n\nThe files:\n" + blocks +
+                       "--b\nContent-Type: application/octet-stream; name=\"next.com\"\n\nnext part\n"
+                       "--b\nContent-Type: application/octet-stream; name=\"last.com\"\n\nlast part\n--b--\n");
+  const std::string from = "From a@example.com Thu Dec 24 07:00:00 2026\n";
+  Write("t/many.mbox", from + headers + "\nfiles\n" + blocks + "\n" + from + headers + "\nagain\n" + blocks);
+  EXPECT_EQ(Scan({"/Y", "/O"}), 4) << Report();
+  struct Case {
+    std::string prefix;
+    std::vector<std::string> before, after; // entries around the blocks
+  } cases[] = {{"many.uue/", {}, {}},
+               {"text.eml/", {"part1"}, {}},
+               {"multi.eml/", {"part1", "part2"}, {"next.com", "last.com"}},
+               {"many.mbox/message1/", {"part1"}, {}},
+               {"many.mbox/message2/", {"part1"}, {}},
+               {"cut.uue/", {}, {}}};
+  for (const Case& c : cases) {
+    std::vector<std::string> parts, expected = c.before;
+    expected.insert(expected.end(), names.begin(), names.end());
+    expected.insert(expected.end(), c.after.begin(), c.after.end());
+    for (const std::string& line : Lines())
+      if (line.rfind(c.prefix, 0) == 0) parts.push_back(line.substr(c.prefix.size(), line.find('\t') - c.prefix.size()));
+    EXPECT_EQ(parts, expected) << c.prefix;
+    EXPECT_TRUE(HasLine(c.prefix + names[kEicarAt] + "\tinfected: EICAR-Test-File")) << c.prefix << "\n" << Report();
+  }
+  EXPECT_TRUE(HasLine("cut.uue\tcorrupted.")) << Report();
+  for (const char* whole : {"many.uue", "text.eml", "multi.eml", "many.mbox"})
+    EXPECT_FALSE(HasLine(std::string(whole) + "\tcorrupted.")) << whole << "\n" << Report();
+}
+
 // The demo families travel in mail as they do in archives.
 TEST_F(MailRun, DemoFamiliesInMail) {
   const std::string tool = (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
