@@ -49,6 +49,7 @@ struct Engine {
   std::vector<const void*>* buckets = nullptr;  // REDUNDANT_BUCKETS arrays of file records, or null
   char setPath[SET_PATH_SIZE] = {};         // set file last loaded
   KernelProcedures procs{};                 // kernel procedures, stubs until a base supplies them
+  uint32_t memoryProbeCell = 0;             // the data cell _gr01 of the bases (0 none): the memory probe goes there
   std::vector<PublicSymbol*> publics;       // the public symbol table
   std::vector<PublicSymbol*> retired;       // replaced publics whose storage modules may still use
   WorkArea* workArea = nullptr;             // the work area (also TheWorkArea)

@@ -11,7 +11,6 @@
 #include "engine/name_filter.h"
 #include "engine/object_run.h"
 #include "engine/page_cache.h"
-#include "engine/public_symbols.h"
 #include "engine/redundant_scan.h"
 #include "platform/file_access.h"
 
@@ -253,13 +252,11 @@ void FinishFilePass(Engine& e, ScanObject* o, ObjectRun& run) {
   if ((o->RFlags & RF_SUSPICION) && !(o->RFlags & RF_WARNING)) SendEvent(EV_SUSPICION, o);
 }
 
-// Stores the memory-probe routine for base code that declares the public _gr01.
+// Stores the memory-probe routine for base code that declares the public _gr01 (found when the bases loaded).
 void OfferMemoryProbe(Engine& e) {
-  const PublicSymbol* slot = FindPublic(e, "_gr01");
-  // A function named like the cell is code: writing the address there would overwrite it.
-  if (!slot || !slot->value || !PublicIsData(e, slot->value, sizeof(uint32_t))) return;
+  if (!e.memoryProbeCell) return;
   auto probe = reinterpret_cast<uintptr_t>(&MemoryProbe);
-  std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(slot->value)), &probe, sizeof(uint32_t));
+  std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(e.memoryProbeCell)), &probe, sizeof(uint32_t));
 }
 
 // One pass (steps 3.1 to 3.14). Returns: NewPass after a successful cure, else EndPass.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/base_call_guard.h"
 #include "engine/engine.h"
 #include "engine/file_search_index.h"
 #include "engine/match_context.h"
@@ -114,6 +115,10 @@ void TakeKernelProcedures(Engine& e) {
   const PublicSymbol* arch = FindPublic(e, "_GetArchOffs");
   e.procs.GetArchOffs =
       arch && arch->value ? reinterpret_cast<GetArchOffsFn>(static_cast<uintptr_t>(arch->value)) : nullptr;
+  // Looked up once here, not for every file: the public table only changes while bases load.
+  const PublicSymbol* probe = FindPublic(e, "_gr01");
+  // A function named like the cell is code: writing the probe's address there would overwrite it.
+  e.memoryProbeCell = probe && probe->value && PublicIsData(e, probe->value, sizeof(uint32_t)) ? probe->value : 0;
 }
 
 // Loads the bases named by the set file; stops when the front end says a corrupted base ends the load.
@@ -169,6 +174,7 @@ void ResetKernelProcedures(Engine& e) {
   e.procs.CureStdSector = StubCureStdSector;
   // The code it pointed into goes with the bases; a stale pointer would jump into freed memory.
   e.procs.GetArchOffs = nullptr;
+  e.memoryProbeCell = 0;
 }
 
 void UnloadBases(Engine& e) {

@@ -19,8 +19,13 @@ struct NewBlock {
 
 // One process-wide instance, allocated with the engine and freed with it.
 struct MatchContext {
-  uint32_t prefix[3][PREFIX_TABLE_SIZE] = {};  // for _Header, _Page_A and _Page_B
-  unsigned prefixValid = 0;                    // PREFIX_* bits of the tables built for this entry
+  // Prefix tables for _Header, _Page_A and _Page_B, filled on demand: a table stands for its page as it was
+  // when the entry asked for it (prefixPage keeps those bytes), and its entries are summed only as far as
+  // a check asks (most entries of most files never ask at all).
+  uint32_t prefix[3][PREFIX_TABLE_SIZE] = {};
+  uint8_t prefixPage[3][PREFIX_TABLE_SIZE - 1] = {};  // the page's first 256 bytes when its table was asked for
+  uint16_t prefixFilled[3] = {};                    // entries of each table summed so far (entry 0 and on)
+  unsigned prefixValid = 0;                         // PREFIX_* bits of the tables asked for this entry
   uint8_t bestWarningWeight = 0;               // longest first check of a warning in this search series
   char tempFolder[TEMP_FOLDER_SIZE] = {};      // the temporary folder of the current object
   char tempRoot[4] = {};                       // its drive root ("C:\")

@@ -116,21 +116,42 @@ const char* LoadedName(uint32_t nameField) {
 void BuildPrefixTables(unsigned tables) {
   const uint8_t* pages[3] = {TheWorkArea->Header, TheWorkArea->Page_A, TheWorkArea->Page_B};
   const unsigned bits[3] = {PREFIX_HEADER, PREFIX_PAGE_A, PREFIX_PAGE_B};
-  TheMatch->prefixValid = 0;
+  MatchContext* m = TheMatch;
+  m->prefixValid = 0;
   for (int t = 0; t < 3; ++t) {
     if (!(tables & bits[t])) continue;
-    zorbase::BuildCheckSumPrefix(pages[t], TheMatch->prefix[t]);
-    TheMatch->prefixValid |= bits[t];
+    // The sums come later, from these bytes: base code may change the page before a check asks.
+    std::memcpy(m->prefixPage[t], pages[t], sizeof m->prefixPage[t]);
+    m->prefix[t][0] = 0;
+    m->prefixFilled[t] = 1;
+    m->prefixValid |= bits[t];
   }
+}
+
+uint32_t PrefixSum(int table, uint32_t n) {
+  MatchContext* m = TheMatch;
+  uint32_t filled = m->prefixFilled[table];
+  if (n >= filled) {
+    // Entry k + 1 continues entry k by byte k; the first four bytes mix differently (CheckSum).
+    uint32_t* sums = m->prefix[table];
+    const uint8_t* page = m->prefixPage[table];
+    uint32_t h = sums[filled - 1];
+    for (uint32_t k = filled - 1; k < n; ++k) {
+      h = k < 4 ? h ^ (h << 8) ^ page[k] : h ^ (h << 1) ^ page[k];
+      sums[k + 1] = h;
+    }
+    m->prefixFilled[table] = static_cast<uint16_t>(n + 1);
+  }
+  return m->prefix[table][n];
 }
 
 bool AreaCheckSum(uint32_t offset, uint32_t n, uint32_t* sum) {
   if (offset > AREA_SIZE || n > AREA_SIZE - offset) return false;
   if (n < PREFIX_TABLE_SIZE) {
     unsigned valid = TheMatch->prefixValid;
-    if (offset == zorbase::kHeaderOffset && (valid & PREFIX_HEADER)) return *sum = TheMatch->prefix[0][n], true;
-    if (offset == zorbase::kPageAOffset && (valid & PREFIX_PAGE_A)) return *sum = TheMatch->prefix[1][n], true;
-    if (offset == zorbase::kPageBOffset && (valid & PREFIX_PAGE_B)) return *sum = TheMatch->prefix[2][n], true;
+    if (offset == zorbase::kHeaderOffset && (valid & PREFIX_HEADER)) return *sum = PrefixSum(0, n), true;
+    if (offset == zorbase::kPageAOffset && (valid & PREFIX_PAGE_A)) return *sum = PrefixSum(1, n), true;
+    if (offset == zorbase::kPageBOffset && (valid & PREFIX_PAGE_B)) return *sum = PrefixSum(2, n), true;
   }
   *sum = zorbase::CheckSum(AreaBytes() + offset, n);
   return true;

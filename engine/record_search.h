@@ -19,8 +19,13 @@ constexpr unsigned PREFIX_ALL = PREFIX_HEADER | PREFIX_PAGE_A | PREFIX_PAGE_B;
 // Answer of CallRecordProcedure when the base has no module of that index for the record type.
 constexpr int PROCEDURE_MISSING = -0x7FFFFFFF;
 
-// Builds the prefix tables (_Header, _Page_A, _Page_B, or _Page_A alone) and records which are valid.
+// Sets up the prefix tables (_Header, _Page_A, _Page_B, or _Page_A alone) for the pages as they are now and
+// records which are valid. Their sums are taken when a check first asks for them.
 void BuildPrefixTables(unsigned tables);
+
+// Entry n (0..256) of prefix table `table` (0 _Header, 1 _Page_A, 2 _Page_B) of the valid tables: the
+// checksum of the first n bytes of the page as it was when BuildPrefixTables ran.
+uint32_t PrefixSum(int table, uint32_t n);
 
 // Checksum of n work-area bytes at offset, from a valid prefix table when the run starts a page.
 // Returns: false (and *sum untouched) when the run reaches past the work area.

@@ -9,7 +9,9 @@
 #include "engine/container_step.h"
 #include "engine/engine.h"
 #include "engine/engine_services.h"
+#include "engine/load_bases.h"
 #include "engine/match_context.h"
+#include "engine/public_symbols.h"
 #include "platform/file_access.h"
 #include "tests/engine/event_log.h"
 #include "tests/engine/test_base.h"
@@ -163,6 +165,41 @@ TEST_F(FileScanTest, EntriesAreSearchedInTurn) {
     ScanObject o = Scan(path, FILE_SELECT_ALL | c.mode);
     EXPECT_EQ((o.RFlags & RF_INFECTED) != 0, c.infected);
     EXPECT_EQ(o.Entry_Index, c.entryIndex);
+  }
+}
+
+// A base that declares the data cell _gr01 finds the engine's memory probe there in every file it sees;
+// a _gr01 that is not data of the bases (code, say) is never written.
+TEST_F(FileScanTest, MemoryProbeCellOfTheBases) {
+  using Probe = int (*)(const volatile uint8_t*);
+  static uint32_t notData = 0x12345678;
+  int owner = 0;
+  struct Case {
+    const char* what;
+    bool data;
+  } cases[] = {{"a common block", true}, {"no data of the bases", false}};
+  for (const Case& c : cases) {
+    uint32_t cell = c.data ? AddPublic(*TheEngine, "_gr01", 0, &owner, 4)
+                           : AddPublic(*TheEngine, "_gr01", static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&notData)),
+                                       &owner, 0);
+    ASSERT_NE(cell, 0u) << c.what;
+    log.answers[EV_VERIFY_FILE] = 0;
+    ASSERT_EQ(LoadBases(dir.Write("QEB.SET", "").c_str()), 1);
+    TestKernel::Install();  // the empty set leaves the stubs; the entries come from the test kernel
+    auto* word = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(cell));
+    for (const char* name : {"one.com", "two.com"}) {
+      *word = c.data ? 0 : notData;
+      Scan(dir.Write(name, "plain bytes"), FILE_SELECT_ALL | MODE_ACTION_REPORT);
+      if (!c.data) {
+        EXPECT_EQ(*word, 0x12345678u) << c.what << ", " << name;
+        continue;
+      }
+      ASSERT_NE(*word, 0u) << c.what << ", " << name;
+      uint8_t byte = 7;
+      EXPECT_EQ(reinterpret_cast<Probe>(static_cast<uintptr_t>(*word))(&byte), 0) << c.what << ", " << name;
+    }
+    RemovePublicsOf(*TheEngine, &owner);
+    LoadBases(nullptr);
   }
 }
 

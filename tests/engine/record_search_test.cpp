@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "engine/engine.h"
 #include "engine/engine_services.h"
@@ -93,6 +94,60 @@ TEST_F(RecordSearchTest, FirstCheckRules) {
   uint32_t sum = 0;
   EXPECT_FALSE(AreaCheckSum(sizeof(WorkArea) - 4, 5, &sum));
   EXPECT_TRUE(AreaCheckSum(sizeof(WorkArea) - 4, 4, &sum));
+}
+
+// Checks at a page start read the prefix table, whose sums are taken only when a check asks. Whatever
+// lengths are asked and in whatever order, they are the sums of the page as it was when the tables were
+// set up (base code may change it in between), and a page whose table is not set up is summed as it is now.
+TEST_F(RecordSearchTest, PrefixTablesGiveTheSumsOfThePagesAsSetUp) {
+  uint8_t* area = reinterpret_cast<uint8_t*>(wa);
+  const uint32_t starts[] = {0x000, 0x400, 0x800};
+  auto fill = [&](uint8_t seed) {
+    for (uint32_t start : starts)
+      for (uint32_t i = 0; i < 300; ++i) area[start + i] = static_cast<uint8_t>(seed + i * 37 + start / 0x400);
+  };
+  auto sumOf = [](const uint8_t* p, uint32_t n) { return zorbase::CheckSum(p, n); };
+  struct Case {
+    const char* what;
+    unsigned tables;
+    std::vector<uint32_t> lengths;  // asked one after the other at every page start
+    bool changeAfterSetUp;          // the pages change between set-up and the checks
+  } cases[] = {
+      {"growing lengths", PREFIX_ALL, {0, 1, 2, 3, 4, 5, 8, 100, 255, 256}, false},
+      {"longest first", PREFIX_ALL, {256, 3, 0, 4, 200, 5}, false},
+      {"same length twice", PREFIX_ALL, {7, 7, 6, 8}, false},
+      {"the first four bytes mix apart", PREFIX_ALL, {4, 1, 3, 5, 2}, false},
+      {"changed after set-up", PREFIX_ALL, {10, 256, 1, 40}, true},
+      {"page A only, changed after set-up", PREFIX_PAGE_A, {4, 256, 9}, true},
+      {"past the table: summed on the spot", PREFIX_ALL, {257, 300}, true},
+  };
+  for (const Case& c : cases) {
+    fill(1);
+    uint8_t asSetUp[3][300];
+    for (int t = 0; t < 3; ++t) std::memcpy(asSetUp[t], area + starts[t], sizeof asSetUp[t]);
+    BuildPrefixTables(c.tables);
+    if (c.changeAfterSetUp) fill(99);
+    const unsigned bits[3] = {PREFIX_HEADER, PREFIX_PAGE_A, PREFIX_PAGE_B};
+    for (uint32_t n : c.lengths) {
+      for (int t = 0; t < 3; ++t) {
+        bool fromTable = (c.tables & bits[t]) && n <= 256;
+        uint32_t want = fromTable ? sumOf(asSetUp[t], n) : sumOf(area + starts[t], n);
+        uint32_t got = 0;
+        ASSERT_TRUE(AreaCheckSum(starts[t], n, &got));
+        EXPECT_EQ(got, want) << c.what << ": page " << t << ", " << n << " bytes";
+        if (fromTable) {
+          EXPECT_EQ(PrefixSum(t, n), want) << c.what << ": page " << t << ", " << n << " bytes";
+        }
+      }
+    }
+    // A new set-up takes the pages as they are now.
+    BuildPrefixTables(c.tables);
+    for (int t = 0; t < 3; ++t) {
+      uint32_t got = 0;
+      ASSERT_TRUE(AreaCheckSum(starts[t], 50, &got));
+      EXPECT_EQ(got, sumOf(area + starts[t], 50)) << c.what << ": page " << t << " after a new set-up";
+    }
+  }
 }
 
 // File records: sub-type masks, procedures with their answers, and the second check.
