@@ -20,6 +20,9 @@ constexpr size_t ALT_STACK_SIZE = 65536;
 constexpr long TICK_MICROSECONDS = 100000;  // a stopped call ends within one tick of CPU time
 constexpr uint32_t DEFAULT_BUDGET_MS = 5000;
 const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
+// The clock of the time budget. Its start is taken at every outermost call, several times a file, and
+// the coarse clock reads in a third of the time; its few milliseconds of grain are far below the tick.
+constexpr clockid_t BUDGET_CLOCK = CLOCK_MONOTONIC_COARSE;
 
 }  // namespace
 
@@ -43,7 +46,9 @@ __attribute__((visibility("hidden"))) int32_t zor_guard_trampoline(const void* e
 
 #if defined(__i386__)
 // After the call nothing but memory is trusted: the save area is found from the anchor, found from the
-// instruction pointer, and every callee-saved register comes back from the stack the anchor names.
+// instruction pointer, and every callee-saved register comes back from the stack the anchor names. A
+// selector is loaded again only when the callee changed it: a load costs more than the rest of the
+// return path, and base code almost never touches them.
 asm(R"(
   .pushsection .text
   .p2align 4
@@ -94,9 +99,17 @@ zor_guard_trampoline:
   pushl 4(%ecx)
   popl zor_guard_anchor@GOTOFF(%edx)
   movl 8(%ecx), %edx
+  movw %fs, %bx
+  cmpw %dx, %bx
+  je 5f
   movw %dx, %fs
+5:
   movl 12(%ecx), %edx
+  movw %gs, %bx
+  cmpw %dx, %bx
+  je 6f
   movw %dx, %gs
+6:
   cld
   popl %edi
   popl %esi
@@ -182,7 +195,7 @@ void SetTick(bool on) {
 bool PastBudget() {
   if (budgetMs == 0) return false;
   struct timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
+  clock_gettime(BUDGET_CLOCK, &now);
   int64_t ms = (static_cast<int64_t>(now.tv_sec) - outerStart.tv_sec) * 1000 +
                (static_cast<int64_t>(now.tv_nsec) - outerStart.tv_nsec) / 1000000;
   return ms > static_cast<int64_t>(budgetMs);
@@ -322,7 +335,7 @@ int GuardedCall(const void* entry, const uint32_t* args, unsigned count, int32_t
     ReinstallFaultHandlers();
   }
   if (level == 0) {
-    clock_gettime(CLOCK_MONOTONIC, &outerStart);
+    clock_gettime(BUDGET_CLOCK, &outerStart);
     if (!tickArmed) SetTick(true);
   }
   Frame frame;
@@ -372,7 +385,7 @@ void GuardServiceLeave() {
 }
 
 void GuardProgress() {
-  if (depth > 0) clock_gettime(CLOCK_MONOTONIC, &outerStart);
+  if (depth > 0) clock_gettime(BUDGET_CLOCK, &outerStart);
 }
 
 void GuardNoteInterrupt() {
