@@ -1,7 +1,14 @@
 // One scan spread over several processes by the package's zorparallel script: the merged report and
 // JSON lines say what one ZorDos32 run over the same files says, and the exit code is its verdict.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
 
 #include "tests/e2e/package_fixture.h"
 
@@ -34,6 +41,15 @@ class ParallelRun : public PackageFixture {
     const std::string command = "cd " + folder_.string() + " && ./zorparallel " + arguments + " >par.out 2>&1";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // The lines of the shards' list files in work/, shard by shard.
+  std::vector<std::string> ListedNames() const {
+    std::vector<std::string> names;
+    for (int i = 0; fs::exists(folder_ / "work" / ("shard00" + std::to_string(i) + ".lst")); ++i) {
+      std::istringstream lines(Read("work/shard00" + std::to_string(i) + ".lst"));
+      for (std::string line; std::getline(lines, line);) names.push_back(line.substr(0, line.find('\r')));
+    }
+    return names;
   }
 };
 
@@ -72,7 +88,10 @@ TEST_F(ParallelRun, MergedReportAndJsonLinesMatchOneRun) {
 
 // The job-array way: the script makes the shards, the shards run on their own, the script merges them.
 TEST_F(ParallelRun, SplitThenMergeAsAJobArrayDoes) {
+  // A folder split before into more shards: those go, or the merge would count a third shard never run.
+  ASSERT_EQ(Parallel("--split-only --shards 3 --work work tree"), 0) << Read("par.out");
   ASSERT_EQ(Parallel("--split-only --shards 2 --work work tree"), 0) << Read("par.out");
+  EXPECT_FALSE(fs::exists(folder_ / "work" / "shard002.lst"));
   for (const char* shard : {"shard000", "shard001"}) {
     const std::string base = (folder_ / "work" / shard).string();
     const int code = Run({"/F=" + (folder_ / "work" / "shard.prf").string(), "/Y", "/M", "/P", "/B", "/*",
@@ -96,6 +115,70 @@ TEST_F(ParallelRun, JsonLinesFromTheOptionOrTheProfileKey) {
   EXPECT_EQ(Run({"/F=json.prf", "--json=" + (folder_ / "from_option.jsonl").string(), "/Y", "/M", "/P", "/B",
                  "C:\\tree\\eicar2.com"}), 4);
   EXPECT_NE(Read("from_option.jsonl").find("EICAR-Test-File"), std::string::npos);
+}
+
+// What the listing takes: regular files and links to them; not what a link to a folder holds, not a
+// broken link, not a pipe. A folder's own files come before its subfolders'.
+TEST_F(ParallelRun, ListsRegularFilesAndLinksToFiles) {
+  fs::create_symlink(folder_ / "tree" / "eicar2.com", folder_ / "tree" / "link.com");
+  fs::create_symlink(folder_ / "tree" / "many", folder_ / "tree" / "linked_folder");
+  fs::create_symlink(folder_ / "tree" / "gone.com", folder_ / "tree" / "broken.com");
+  ASSERT_EQ(mkfifo((folder_ / "tree" / "pipe.com").c_str(), 0600), 0);
+  ASSERT_EQ(Parallel("--split-only --shards 1 --work work tree"), 0) << Read("par.out");
+  const std::vector<std::string> names = ListedNames();
+  const std::set<std::string> listed(names.begin(), names.end());
+  EXPECT_EQ(names.size(), 62u) << Read("par.out");  // 61 files and the link to one
+  EXPECT_EQ(listed.size(), names.size());
+  const struct {
+    const char* name;
+    bool taken;
+  } cases[] = {{"C:\\tree\\link.com", true},     {"C:\\tree\\eicar2.com", true},
+               {"C:\\tree\\many\\f7.com", true}, {"C:\\tree\\linked_folder\\f7.com", false},
+               {"C:\\tree\\broken.com", false},    {"C:\\tree\\pipe.com", false}};
+  for (const auto& c : cases) EXPECT_EQ(listed.count(c.name), c.taken ? 1u : 0u) << c.name;
+  const auto at = [&](const std::string& name) { return std::find(names.begin(), names.end(), name) - names.begin(); };
+  EXPECT_LT(at("C:\\tree\\link.com"), at("C:\\tree\\many\\f0.com"));
+}
+
+// Ctrl-C, SIGTERM and SIGHUP stop the whole scan as they stop one scanner: every shard ends with what it
+// found so far (none goes on alone), and the merge says the scan was not completed, with exit code 1.
+TEST_F(ParallelRun, ASignalStopsEveryShardAndTheMergeSaysSo) {
+  constexpr int kBigTreeFiles = 16000;  // a few seconds of scanning, so that the signal meets it under way
+  for (int i = 0; i < kBigTreeFiles; ++i) Write("tree/big/d" + std::to_string(i / 200) + "/f" + std::to_string(i), "data");
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    fs::remove_all(folder_ / "work");
+    fs::remove(folder_ / "merged.rep");
+    const pid_t pid = StartDetached({"./zorparallel", "-j", "2", "--shards", "2", "--work", "work", "--report",
+                                     "merged.rep", "tree", "--", "/*"},
+                                    folder_, folder_ / "par.out");
+    ASSERT_GT(pid, 0);
+    // Once both shards are scanning (each has begun its report).
+    const auto begun = [&](const char* shard) {
+      std::error_code error;
+      return fs::exists(folder_ / "work" / (std::string(shard) + ".pid")) &&
+             fs::file_size(folder_ / "work" / (std::string(shard) + ".rep"), error) > 0 && !error;
+    };
+    for (int i = 0; i < 2000 && !(begun("shard000") && begun("shard001")); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(kill(pid, sig), 0);
+    EXPECT_EQ(Wait(pid), 1) << Read("par.out");
+    for (const char* shard : {"shard000", "shard001"}) {
+      const std::string id = Read("work/" + std::string(shard) + ".pid");
+      ASSERT_FALSE(id.empty()) << shard;
+      std::ifstream stat("/proc/" + std::to_string(std::atoi(id.c_str())) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const size_t close = line.rfind(')');
+      EXPECT_TRUE(!stat || close == std::string::npos || line.compare(close + 2, 1, "Z") == 0)
+          << shard << " still scanning: " << line;
+    }
+    const std::string merged = Read("merged.rep");
+    EXPECT_NE(merged.find("Scan process incompleted."), std::string::npos) << merged;
+    EXPECT_GE(Total(merged, "Files"), 0) << merged;
+    EXPECT_LT(Total(merged, "Files"), kBigTreeFiles + 61) << merged;
+  }
 }
 
 }  // namespace
