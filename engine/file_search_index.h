@@ -86,6 +86,8 @@ struct RedundantScratch {
   std::vector<uint8_t> low;          // the low bytes of a block's running sums and heads
   std::vector<Pair> pairs;           // (position, record) pairs to try, a block at a time
   std::vector<uint64_t> entries;     // the slot entry of each position of a block
+  std::vector<uint32_t> marks;       // the lanes of each group of 16 positions that passed, in two halves
+  std::vector<uint32_t> passed;      // the groups of a block with lanes that passed
 };
 
 // The index of a base, built on first use and rebuilt when the base's file records changed.

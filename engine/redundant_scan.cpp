@@ -397,21 +397,39 @@ const FileRecord* MatchCrowded(const WordTable& t, const uint8_t* window, uint32
   return nullptr;
 }
 
-// The lanes of a group of positions that passed (bit 4 i + j: position q0 + i of the block, slot j).
-const FileRecord* SlotHits(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t from, uint32_t q0,
-                           uint64_t hits, const uint64_t* entries, const uint8_t* low) {
-  for (; hits; hits &= hits - 1) {
-    uint32_t low32 = static_cast<uint32_t>(hits);
-    uint32_t lane = low32 ? static_cast<uint32_t>(__builtin_ctz(low32))
-                          : 32 + static_cast<uint32_t>(__builtin_ctz(static_cast<uint32_t>(hits >> 32)));
-    uint32_t q = q0 + lane / 4, p = from + q;
-    if (entries[q] == WordTable::SLOT_OVERFLOW) {
+// The first record found at the lanes of a block that passed: marks[g] bit 4 i + j is position 16 g + i
+// of the block, slot j, for the groups g listed in passed. The word table is read for every passing lane
+// before any is checked, so that those reads (mostly outside the nearest caches) do not wait for each
+// other.
+const FileRecord* SlotHits(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t from,
+                           const uint32_t* marks, const uint32_t* passed, uint32_t groups, const uint64_t* entries,
+                           const uint8_t* low, RedundantScratch::Pair* hits) {
+  constexpr uint32_t CROWDED = ~0u;
+  uint32_t m = 0;
+  for (uint32_t gi = 0; gi < groups; ++gi) {
+    uint32_t g = passed[gi];
+    for (uint32_t half = 0; half < 2; ++half) {
+      for (uint32_t bits = marks[2 * g + half]; bits; bits &= bits - 1) {
+        uint32_t lane = 32 * half + static_cast<uint32_t>(__builtin_ctz(bits));
+        uint32_t q = g * SLOT_GROUP + lane / 4;
+        if (entries[q] == WordTable::SLOT_OVERFLOW) {
+          hits[m++] = {q, CROWDED};
+          continue;
+        }
+        uint16_t word;
+        std::memcpy(&word, window + from + q, sizeof word);
+        uint32_t k = t.start[word] + lane % 4;
+        __builtin_prefetch(&t.firsts[k]);
+        hits[m++] = {q, k};
+      }
+    }
+  }
+  for (uint32_t i = 0; i < m; ++i) {
+    uint32_t q = hits[i].position, k = hits[i].entry, p = from + q;
+    if (k == CROWDED) {
       if (const FileRecord* r = MatchCrowded(t, window, have, p, q, low)) return r;
       continue;
     }
-    uint16_t word;
-    std::memcpy(&word, window + p, sizeof word);
-    uint32_t k = t.start[word] + lane % 4;
     const WordTable::First& f = t.firsts[k];
     if (f.length1 <= have - p && zorbase::CheckSum(window + p, f.length1) == f.checkSum1 &&
         SecondPasses(t.entries[k], window, have, p))
@@ -420,7 +438,7 @@ const FileRecord* SlotHits(const WordTable& t, const uint8_t* window, uint32_t h
   return nullptr;
 }
 
-__attribute__((target("sse2"), always_inline)) inline void TakeSlot(const uint64_t* slots, const uint8_t* bytes,
+__attribute__((target("sse2"), always_inline)) inline void ReadSlot(const uint64_t* slots, const uint8_t* bytes,
                                                                     uint64_t* entries, uint32_t q) {
   uint16_t word;
   std::memcpy(&word, bytes + q, sizeof word);
@@ -430,18 +448,22 @@ __attribute__((target("sse2"), always_inline)) inline void TakeSlot(const uint64
 
 __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"))) const FileRecord* SearchSlots(
     const WordTable& t, const uint8_t* window, uint32_t have, uint32_t from, uint32_t n, const uint8_t* low,
-    uint64_t* entries) {
+    RedundantScratch& scratch) {
+  uint64_t* entries = scratch.entries.data();
+  uint32_t* marks = scratch.marks.data();
+  uint32_t* passed = scratch.passed.data();
+  uint32_t groups = 0;
   const uint64_t* slots = t.slots.data();
   const uint8_t* bytes = window + from;
   // One table read a position, none depending on another.
   uint32_t q = 0;
   for (; q + 4 <= n; q += 4) {
-    TakeSlot(slots, bytes, entries, q);
-    TakeSlot(slots, bytes, entries, q + 1);
-    TakeSlot(slots, bytes, entries, q + 2);
-    TakeSlot(slots, bytes, entries, q + 3);
+    ReadSlot(slots, bytes, entries, q);
+    ReadSlot(slots, bytes, entries, q + 1);
+    ReadSlot(slots, bytes, entries, q + 2);
+    ReadSlot(slots, bytes, entries, q + 3);
   }
-  for (; q < n; ++q) TakeSlot(slots, bytes, entries, q);
+  for (; q < n; ++q) ReadSlot(slots, bytes, entries, q);
   for (; q % SLOT_GROUP; ++q) entries[q] = 0;
   alignas(64) uint8_t pickLength[64], pickLow[64], toSum[64], toHead[64];
   for (uint32_t lane = 0; lane < 64; ++lane) {
@@ -474,13 +496,13 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"))) const FileRecord* Se
                                             0xEA);  // (a & b) | c
     __m512i parts = _mm512_permutex2var_epi8(table0, row, table1);
     __mmask64 hits = _kor_mask64(_mm512_mask_cmpeq_epi8_mask(used, _mm512_xor_si512(sums, parts), wanted), crowded);
-    if (!_kortestz_mask64_u8(hits, hits)) {
-      uint64_t bits;
-      _store_mask64(reinterpret_cast<__mmask64*>(&bits), hits);
-      if (const FileRecord* r = SlotHits(t, window, have, from, q0, bits, entries, low)) return r;
-    }
+    // Every group's lanes are stored, and the group is listed when any passed, without a branch.
+    _store_mask64(reinterpret_cast<__mmask64*>(marks + 2 * (q0 / SLOT_GROUP)), hits);
+    passed[groups] = q0 / SLOT_GROUP;
+    groups += !_kortestz_mask64_u8(hits, hits);
   }
-  return nullptr;
+  if (groups == 0) return nullptr;
+  return SlotHits(t, window, have, from, marks, passed, groups, entries, low, scratch.pairs.data());
 }
 
 bool HasSlotSearch() {
@@ -501,7 +523,7 @@ const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32
     if (gSlots && t.fewWords.empty()) {
       uint8_t* low = scratch.low.data();
       BuildLowSums(window + from, reach - from, low, low + LOW_HEADS, to - from);
-      if (const FileRecord* r = SearchSlots(t, window, have, from, to - from, low, scratch.entries.data())) return r;
+      if (const FileRecord* r = SearchSlots(t, window, have, from, to - from, low, scratch)) return r;
       continue;
     }
     // Candidates are positions in the block.
@@ -566,7 +588,9 @@ int RedundantScan(Engine& e, ScanObject* o) {
   // Low sums up to a block's reach, rounded up to whole vectors, and the filter's reads past that; then the
   // heads, also in whole vectors.
   scratch.low.resize(LOW_HEADS + BLOCK + 64);
-  scratch.pairs.resize(PAIR_BLOCK);
+  scratch.pairs.resize(std::max(PAIR_BLOCK, BLOCK * 4));  // also every lane of a block that passed
+  scratch.marks.resize(2 * BLOCK / SLOT_GROUP);
+  scratch.passed.resize(BLOCK / SLOT_GROUP);
   scratch.entries.resize(BLOCK + SLOT_GROUP);
   uint8_t* window = wa->Page_C;
   uint32_t have = Fill(h, window, WINDOW);

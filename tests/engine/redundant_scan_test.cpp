@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "bases/check_sum.h"
 #include "engine/container_step.h"
@@ -160,6 +161,54 @@ TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
   }
   UseProcessorExtensions(true);
   EXPECT_GT(found, 30);  // the comparison saw finds, not only clean files
+}
+
+// The edges of a word's slot entry: up to four records with first checks of 8..120 bytes are tested by
+// the vector unit, a word with more records or a longer check is tried record by record. At one position
+// several records of the word pass their first check and only the one named last also its second, so
+// the records before it must all be tried, in bucket order; other words fill the base past the few-word
+// search.
+TEST_F(RedundantScanTest, CrowdedAndLongWordsKeepTheBucketOrder) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> lengths;  // first checks of the word's records, in bucket order
+    size_t at;                     // where they start in the 40,000-byte file
+  } cases[] = {
+      {"four records", {8, 30, 64, 120}, 20000},
+      {"five records", {8, 30, 64, 100, 12}, 20000},
+      // The last of 16 positions a vector tests reaches furthest into the sums.
+      {"a check of 121 bytes", {9, 121}, 20015},
+      {"checks of 120 bytes", {120, 120}, 20015},
+      {"four records, the last one of 255 bytes", {16, 17, 18, 255}, 20000},
+      {"at a block's end", {8, 40, 90, 110}, 2 * 2048 - 3},
+      {"at the file's end", {8, 20, 28, 30}, 40000 - 32},
+  };
+  std::mt19937 rng(7);
+  for (const Case& c : cases) {
+    for (bool extensions : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (extensions ? ", extensions" : ", plain"));
+      UseProcessorExtensions(extensions);
+      EngineRelease();
+      ASSERT_EQ(EngineCreate(), 1);
+      base = std::make_unique<TestBase>();
+      TestKernel::Install();
+      TestKernel::Entries() = {1};
+      std::string file(40000, '\0');
+      for (char& ch : file) ch = static_cast<char>(rng());
+      for (int i = 0; i < 40; ++i) Plant(file, "Other" + std::to_string(i), 100 + 900 * i, 12, 20, 8, true);
+      for (size_t i = 0; i < c.lengths.size(); ++i) {
+        bool last = i + 1 == c.lengths.size();
+        // The second check lies before the first, so that checks at the file's end stay inside it.
+        Plant(file, "W" + std::to_string(i), c.at, c.lengths[i], -40, 8, !last);
+      }
+      base->Commit(true);
+      std::string expected = PlainBucketWalk(file);
+      EXPECT_EQ(expected, "W" + std::to_string(c.lengths.size() - 1));
+      ScanObject o = Scan(dir.Write("w.bin", file), FILE_SELECT_ALL | MODE_ACTION_REPORT | MODE_REDUNDANT);
+      EXPECT_EQ(o.Virus_Name ? std::string(o.Virus_Name) : "", expected);
+    }
+  }
+  UseProcessorExtensions(true);
 }
 
 // A find anywhere in the file cannot be disinfected: the front end's answer becomes CURE_FAILED or DELETE.
