@@ -313,8 +313,8 @@ const LowRows kLowRows;
 // before. Advance by 64 is the identity too, so that carry is the XOR of their own last sums and no vector
 // waits for the one before. The shifts by lanes take zero bytes from a second, zero vector: masks of 64
 // lanes would be rebuilt through memory in 32-bit code (masks of 8 and 16 lanes are not; the masked
-// forms of some steps only keep the compiler from warning about their unset inputs). The bytes read past the range (at most 63, inside
-// the work area) give sums nobody takes as true.
+// forms of some steps only keep the compiler from warning about their unset inputs). The bytes read past
+// the range (at most 63, inside the work area) give sums nobody takes as true.
 __attribute__((target("avx512f,avx512bw,avx512vbmi"))) void BuildLowSums(const uint8_t* bytes, uint32_t n,
                                                                           uint8_t* low, uint8_t* heads,
                                                                           uint32_t headCount) {
@@ -471,12 +471,19 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"))) const FileRecord* Se
     pickLength[lane] = static_cast<uint8_t>(8 * i + j);  // entry i's byte j, in two vectors of 8 entries
     pickLow[lane] = static_cast<uint8_t>(8 * i + 4 + j);
     toSum[lane] = static_cast<uint8_t>(i - 8);  // + L: i + L - 8 in the window of sums from 8 on
-    toHead[lane] = static_cast<uint8_t>((i / 8) * 64 + i % 8);  // + 8 k: head table of positions i
+    toHead[lane] = static_cast<uint8_t>(i);     // + 16 (L mod 8): the head table's row for L
   }
   const __m512i lengthIndex = _mm512_load_si512(pickLength), lowIndex = _mm512_load_si512(pickLow);
   const __m512i sumIndex = _mm512_load_si512(toSum), headIndex = _mm512_load_si512(toHead);
-  const __m512i matrices = _mm512_loadu_si512(kAdvanceMatrices.m);
-  const __m512i four = _mm512_set1_epi8(4), steps = _mm512_set1_epi8(0x38), length = _mm512_set1_epi8(0x7F);
+  // Row r of the head table (16 bytes, one a position) holds Advance(head, (r - 4) mod 8): qword m of the
+  // first half is row m / 2, of the second half row 4 + m / 2.
+  alignas(64) uint64_t rows[16];
+  for (uint32_t m = 0; m < 8; ++m) {
+    rows[m] = kAdvanceMatrices.m[(m / 2 + 4) % 8];
+    rows[8 + m] = kAdvanceMatrices.m[m / 2];
+  }
+  const __m512i rows0 = _mm512_load_si512(rows), rows1 = _mm512_load_si512(rows + 8);
+  const __m512i steps = _mm512_set1_epi8(0x70), length = _mm512_set1_epi8(0x7F);
   const uint8_t* heads = low + LOW_HEADS;
   for (uint32_t q0 = 0; q0 < n; q0 += SLOT_GROUP) {
     __m512i e0 = _mm512_loadu_si512(entries + q0), e1 = _mm512_loadu_si512(entries + q0 + 8);
@@ -486,14 +493,10 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"))) const FileRecord* Se
     __mmask64 crowded = _mm512_movepi8_mask(lengths);
     __m512i sums = _mm512_permutex2var_epi8(_mm512_loadu_si512(low + q0 + 8), _mm512_add_epi8(lengths, sumIndex),
                                             _mm512_loadu_si512(low + q0 + 72));
-    uint64_t h0, h1;
-    std::memcpy(&h0, heads + q0, 8);
-    std::memcpy(&h1, heads + q0 + 8, 8);
-    __m512i table0 = _mm512_gf2p8affine_epi64_epi8(_mm512_set1_epi64(static_cast<long long>(h0)), matrices, 0);
-    __m512i table1 = _mm512_gf2p8affine_epi64_epi8(_mm512_set1_epi64(static_cast<long long>(h1)), matrices, 0);
-    // k = (L - 4) mod 8 = (L + 4) mod 8, times 8: the row of the head table.
-    __m512i row = _mm512_ternarylogic_epi32(_mm512_slli_epi16(_mm512_add_epi8(lengths, four), 3), steps, headIndex,
-                                            0xEA);  // (a & b) | c
+    __m512i own = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128(reinterpret_cast<const __m128i*>(heads + q0)));
+    __m512i table0 = _mm512_gf2p8affine_epi64_epi8(own, rows0, 0);
+    __m512i table1 = _mm512_gf2p8affine_epi64_epi8(own, rows1, 0);
+    __m512i row = _mm512_ternarylogic_epi32(_mm512_slli_epi16(lengths, 4), steps, headIndex, 0xEA);  // (a & b) | c
     __m512i parts = _mm512_permutex2var_epi8(table0, row, table1);
     __mmask64 hits = _kor_mask64(_mm512_mask_cmpeq_epi8_mask(used, _mm512_xor_si512(sums, parts), wanted), crowded);
     // Every group's lanes are stored, and the group is listed when any passed, without a branch.
