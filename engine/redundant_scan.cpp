@@ -513,6 +513,9 @@ bool HasSlotSearch() {
          __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni");
 }
 bool gSlots = HasSlotSearch();
+// The slot search costs about the same for any number of records; below this many, testing each
+// position's word in the bit set and checking the few candidates byte by byte costs less.
+constexpr size_t SLOT_RECORDS = 256;
 
 // The first record found at a position below limit, trying positions in order, a block at a time.
 const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t limit,
@@ -523,7 +526,7 @@ const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32
   for (uint32_t from = 0; from < last; from += BLOCK) {
     uint32_t to = std::min(last, from + BLOCK);
     uint32_t reach = std::min(have, to + SUM_REACH);
-    if (gSlots && t.fewWords.empty()) {
+    if (gSlots && t.fewWords.empty() && t.firsts.size() > SLOT_RECORDS) {
       uint8_t* low = scratch.low.data();
       BuildLowSums(window + from, reach - from, low, low + LOW_HEADS, to - from);
       if (const FileRecord* r = SearchSlots(t, window, have, from, to - from, low, scratch)) return r;

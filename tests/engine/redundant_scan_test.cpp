@@ -166,8 +166,8 @@ TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
 // The edges of a word's slot entry: up to four records with first checks of 8..120 bytes are tested by
 // the vector unit, a word with more records or a longer check is tried record by record. At one position
 // several records of the word pass their first check and only the one named last also its second, so
-// the records before it must all be tried, in bucket order; other words fill the base past the few-word
-// search.
+// the records before it must all be tried, in bucket order; other words fill the base past the small-base
+// searches.
 TEST_F(RedundantScanTest, CrowdedAndLongWordsKeepTheBucketOrder) {
   struct Case {
     const char* what;
@@ -195,7 +195,7 @@ TEST_F(RedundantScanTest, CrowdedAndLongWordsKeepTheBucketOrder) {
       TestKernel::Entries() = {1};
       std::string file(40000, '\0');
       for (char& ch : file) ch = static_cast<char>(rng());
-      for (int i = 0; i < 40; ++i) Plant(file, "Other" + std::to_string(i), 100 + 900 * i, 12, 20, 8, true);
+      for (int i = 0; i < 300; ++i) Plant(file, "Other" + std::to_string(i), 100 + 127 * i, 12, 20, 8, true);
       for (size_t i = 0; i < c.lengths.size(); ++i) {
         bool last = i + 1 == c.lengths.size();
         // The second check lies before the first, so that checks at the file's end stay inside it.
