@@ -1,8 +1,10 @@
 // Walk benchmark: generates (or reuses) a tree of many small files, maps it as drive C: and lists it
 // with the DOS directory search alone, then walks it with the scanner's folder walk and the real engine
 // (no bases), printing files per second.
-// Usage: walk_bench <host folder> [files]   (default 100000 files in folders of 100). The figures go to
-// standard error; the progress lines of the run go to standard output.
+// Usage: walk_bench <host folder> [files] [parts]   (default 100000 files in folders of 100; parts is
+// any of "list", "smart" and "all", comma-separated, default every part, so that strace or perf can
+// look at one part alone). The figures go to standard error; the progress lines of the run go to
+// standard output.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -46,7 +48,8 @@ static void MakeTree(const std::string& root, int files) {
 uint32_t ListTree(const std::string& folder) {
   uint32_t files = 0;
   FindData found;
-  for (bool more = FindFirst((folder + "\\*.*").c_str(), ATTR_LIST_ALL, found); more; more = FindNext(found)) {
+  for (bool more = FindFirst((folder + "\\*.*").c_str(), ATTR_LIST_ALL, found, FindDetail::Later); more;
+       more = FindNext(found)) {
     if (!(found.attributes & ATTR_DIRECTORY)) ++files;
     else if (std::strcmp(found.name, ".") != 0 && std::strcmp(found.name, "..") != 0)
       files += ListTree(folder + "\\" + found.name);
@@ -62,6 +65,8 @@ int main(int argc, char** argv) {
   }
   const std::string root = argv[1];
   const int files = argc > 2 ? std::atoi(argv[2]) : 100000;
+  const std::string parts = argc > 3 ? argv[3] : "list,smart,all";
+  auto wanted = [&parts](const char* part) { return ("," + parts + ",").find("," + std::string(part) + ",") != std::string::npos; };
   struct stat st;
   if (stat((root + "/d0").c_str(), &st) != 0) MakeTree(root, files);
 
@@ -80,13 +85,14 @@ int main(int argc, char** argv) {
   gRun.ScanActive = 1;
   ResetTotals();
 
-  {
+  if (wanted("list")) {
     const auto start = std::chrono::steady_clock::now();
     const uint32_t listed = ListTree("C:");
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::fprintf(stderr, "walk listing only: %u files, %.3f s, %.0f files/s\n", listed, seconds, listed / seconds);
   }
   for (int fileMask : {0, 2}) {  // smart mode (the default) and all files
+    if (!wanted(fileMask == 0 ? "smart" : "all")) continue;
     gSettings.Locations->FileMask = static_cast<uint8_t>(fileMask);
     ResetTotals();
     const auto start = std::chrono::steady_clock::now();

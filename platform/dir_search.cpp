@@ -116,14 +116,30 @@ EntryKind KindFromType(unsigned char type) {
   }
 }
 
+// The attributes a name gives: hidden for names starting with "." ("." and ".." excepted).
+uint32_t NameAttributes(const char* name) {
+  return name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0 ? ATTR_HIDDEN : 0;
+}
+
 // Fills an entry from one stat relative to the listed folder's handle (folderFd; AT_FDCWD with a full
-// path for hostFolder + name). Returns: false for entries a search leaves out.
+// path for hostFolder + name); with detail Later a plain file from its directory entry alone.
+// Returns: false for entries a search leaves out.
 bool FillEntry(const std::string& hostFolder, int folderFd, const char* name, EntryKind kind, dev_t folderDevice,
-               DirSearchState::Entry& entry) {
+               DirSearchState::Entry& entry, FindDetail detail = FindDetail::All, bool plainFile = false) {
   // Devices, pipes and sockets: no stat needed to know (the walk names them as left out).
   if (kind == EntryKind::Never) {
     NoteLeftOut(hostFolder == "/" ? "/" + std::string(name) : hostFolder + "/" + name, LeftOutKind::SpecialFile);
     return false;
+  }
+  // A plain file: the entry type says all the search needs; the stat waits until the file is taken up.
+  if (detail == FindDetail::Later && plainFile) {
+    entry.name = name;
+    entry.attributes = ATTR_ARCHIVE | NameAttributes(name);
+    entry.size = 0;
+    entry.fullSize = 0;
+    entry.date = entry.time = 0;
+    entry.detailed = false;
+    return true;
   }
   std::string path;
   const char* at = name;
@@ -153,13 +169,8 @@ bool FillEntry(const std::string& hostFolder, int folderFd, const char* name, En
     return false;
   }
   entry.name = name;
-  entry.attributes = S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE;
-  if ((st.st_mode & S_IWUSR) == 0) entry.attributes |= ATTR_READONLY;
-  if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0)
-    entry.attributes |= ATTR_HIDDEN;
-  entry.fullSize = S_ISDIR(st.st_mode) ? 0 : static_cast<uint64_t>(st.st_size);
-  entry.size = entry.fullSize > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(entry.fullSize);
-  HostTimeToDos(static_cast<int64_t>(st.st_mtime), entry.date, entry.time);
+  entry.attributes = (S_ISDIR(st.st_mode) ? ATTR_DIRECTORY : ATTR_ARCHIVE) | NameAttributes(name);
+  SetListedDetails(entry, st);
   return true;
 }
 
@@ -176,6 +187,7 @@ void CopyOut(const DirSearchState::Entry& entry, FindData& data) {
   data.size = entry.size;
   data.date = entry.date;
   data.time = entry.time;
+  data.detailed = entry.detailed;
 }
 
 // Splits "C:\DIR\*.COM" into the folder "C:\DIR" and the name mask "*.COM".
@@ -277,8 +289,9 @@ bool FindPlainName(const std::string& folder, const std::string& hostFolder, con
 }
 }  // namespace
 
-bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
+bool FindFirst(const char* mask, uint32_t attributes, FindData& data, FindDetail detail) {
   data.state = nullptr;
+  data.detailed = true;
   data.name[0] = '\0';
   gLastFindProblem = PathProblem::None;
   if (mask == nullptr || *mask == '\0' || attributes == ATTR_VOLUME) return false;
@@ -306,7 +319,8 @@ bool FindFirst(const char* mask, uint32_t attributes, FindData& data) {
     if (std::strcmp(host->d_name, ".") == 0 || std::strcmp(host->d_name, "..") == 0) continue;
     if (!DosMaskMatch(names.c_str(), host->d_name)) continue;
     DirSearchState::Entry entry;
-    if (FillEntry(hostFolder, folderFd, host->d_name, KindFromType(host->d_type), folderDevice, entry) &&
+    if (FillEntry(hostFolder, folderFd, host->d_name, KindFromType(host->d_type), folderDevice, entry, detail,
+                  host->d_type == DT_REG) &&
         AttributesAllowed(entry.attributes, attributes))
       state->entries.push_back(std::move(entry));
   }
@@ -343,8 +357,23 @@ PathProblem LastFindProblem() { return gLastFindProblem; }
 
 bool FindNext(FindData& data) {
   DirSearchState* state = data.state;
-  if (state == nullptr || state->next >= state->entries.size()) return false;
+  if (state == nullptr) return false;
+  ListedDropOpenedAhead();  // the entry before was not opened after all
+  if (state->next >= state->entries.size()) return false;
   CopyOut(state->entries[state->next++], data);
+  return true;
+}
+
+bool FindDetails(FindData& data) {
+  DirSearchState* state = data.state;
+  if (data.detailed) return true;
+  if (state == nullptr || state->next == 0) return false;
+  ListedObject listed;
+  listed.folder = &state->listed;
+  listed.entry = &state->entries[state->next - 1];
+  // Only a registered listing hands the open file on to the open that follows.
+  if (!(state->listed.registered ? ListedEntryDetailsOpening(listed) : ListedEntryDetails(listed))) return false;
+  CopyOut(*listed.entry, data);
   return true;
 }
 
@@ -355,7 +384,7 @@ void FindClose(FindData& data) {
 
 bool GetFileDateStamp(const char* dosPath, uint16_t& date, uint16_t& time) {
   ListedObject listed;
-  if (ListedFolderFind(dosPath, listed)) {
+  if (ListedFolderFind(dosPath, listed) && ListedEntryDetails(listed)) {
     date = listed.entry->date;
     time = listed.entry->time;
     return true;

@@ -270,11 +270,23 @@ int OpenListed(const ListedObject& listed, int flags, uint64_t* listedSize) {
   if (listed.entry->attributes & ATTR_DIRECTORY) return -1;
   const int folder = listed.FolderHandle();
   const std::string host = folder >= 0 ? std::string() : listed.HostPath();
-  const int fd = HostCallTable().openat(folder >= 0 ? folder : AT_FDCWD,
-                                        folder >= 0 ? listed.entry->name.c_str() : host.c_str(), flags | O_NONBLOCK, 0);
+  int fd = ListedOpenedAhead(listed, flags | O_NONBLOCK);
+  if (fd < 0)
+    fd = HostCallTable().openat(folder >= 0 ? folder : AT_FDCWD,
+                                folder >= 0 ? listed.entry->name.c_str() : host.c_str(), flags | O_NONBLOCK, 0);
   if (fd < 0) {
     if (errno == EMFILE) PlatformMessage("Error file open (too many open files)\r\n");
     return -1;
+  }
+  // An entry listed without details takes them from the open file: no second lookup of the name. What
+  // is no plain file now (a folder took the name) is refused, as the listing would have left it out.
+  if (!listed.entry->detailed) {
+    struct stat st {};
+    if (HostCallTable().fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      HostCallTable().close(fd);
+      return -1;
+    }
+    SetListedDetails(*listed.entry, st);
   }
   ++gOpenCount;
   if (listedSize != nullptr) *listedSize = listed.entry->fullSize;
@@ -673,7 +685,7 @@ int FileMove(const char* oldPath, const char* newPath) {
 uint32_t FileGetAttributes(const char* path) {
   if (path == nullptr || AnyMemoryFiles()) return 0;
   ListedObject listed;
-  if (ListedFolderFind(path, listed)) return listed.entry->attributes;
+  if (ListedFolderFind(path, listed) && ListedEntryDetails(listed)) return listed.entry->attributes;
   FatVolume* volume = nullptr;
   FatPath names;
   if (OnImageDrive(path, volume, names)) {

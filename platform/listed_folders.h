@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 // One entry of a listed folder, as the directory search hands it out.
 struct ListedEntry {
   std::string name;      // as the host spells it
@@ -18,14 +20,20 @@ struct ListedEntry {
   uint16_t date;         // DOS date of the modification time
   uint16_t time;         // DOS time of the modification time
   uint64_t fullSize;     // bytes, not capped (the target's for a link to a file)
+  // False for a plain file a search listed by its directory entry alone: size, date, time and the
+  // read-only bit are not known yet (ListedEntryDetails or the open fill them in).
+  bool detailed = true;
 };
+
+// Sets the fields a stat gives (read-only bit, sizes, date and time) and marks the entry detailed.
+void SetListedDetails(ListedEntry& entry, const struct stat& st);
 
 // A listed host folder. Owned by its directory search; registered while the search is open.
 struct ListedFolder {
   std::string dosFolder;   // full DOS form, as DosFullPath gives it ("C:\WORK", "C:\")
   std::string hostFolder;  // the host path it resolved to
   DIR* handle = nullptr;   // the folder held open: only the newest registered folder keeps it
-  const std::vector<ListedEntry>* entries = nullptr;  // sorted by name after firstNamed dot entries
+  std::vector<ListedEntry>* entries = nullptr;  // sorted by name after firstNamed dot entries
   size_t firstNamed = 0;   // "." and ".." come first and are never looked up
   bool registered = false;
 };
@@ -33,12 +41,28 @@ struct ListedFolder {
 // An entry found by its DOS path.
 struct ListedObject {
   const ListedFolder* folder = nullptr;
-  const ListedEntry* entry = nullptr;
+  ListedEntry* entry = nullptr;
   // The entry's host path.
   std::string HostPath() const;
   // The folder handle to open the entry relative to, or -1 when only the host path serves.
   int FolderHandle() const;
 };
+
+// Makes sure the entry's size, date, time and read-only bit are known: an entry listed without them is
+// looked at now (one stat relative to the folder's handle). Returns: false when it is no longer a file
+// (gone, or something else has its name); the caller then asks the host by path, as for any name.
+bool ListedEntryDetails(const ListedObject& listed);
+
+// The same, from the file opened for reading (O_RDONLY | O_CLOEXEC | O_NONBLOCK) when it can be: the
+// descriptor is kept for the read-only open of the entry that follows (ListedOpenedAhead), so that the
+// name is looked up once. At most one file is kept; it is closed when another is opened ahead, by
+// ListedDropOpenedAhead, and when its folder's listing ends or is forgotten.
+bool ListedEntryDetailsOpening(const ListedObject& listed);
+// The descriptor kept for this entry by ListedEntryDetailsOpening, handed over (the caller owns it),
+// when it was opened with flags; -1 otherwise.
+int ListedOpenedAhead(const ListedObject& listed, int flags);
+// Closes the file kept open ahead, if any.
+void ListedDropOpenedAhead();
 
 // Registers a folder as the newest; it takes the open handle over (the one before closes its own).
 void ListedFolderAdd(ListedFolder& folder);

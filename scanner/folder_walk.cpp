@@ -105,7 +105,9 @@ void WalkFolder(const std::string& folderIn, uint32_t mode) {
 
   // Each level keeps its own search record, so a nested walk never disturbs the outer listing.
   FindData found;
-  bool more = FindFirst(ChildPath(folder, "*.*").c_str(), kListAttributes, found);
+  // Files are listed by their directory entries alone; a file's size and date are looked at when the
+  // walk takes it up, so that a folder is listed without a stat per file.
+  bool more = FindFirst(ChildPath(folder, "*.*").c_str(), kListAttributes, found, FindDetail::Later);
   if (!more && LastFindProblem() != PathProblem::None) ReportUnscanned(folder, LastFindProblem());
   while (more && gRun.ScanActive) {
     if (found.attributes & ATTR_DIRECTORY) {
@@ -124,6 +126,8 @@ void WalkFolder(const std::string& folderIn, uint32_t mode) {
       if (!FitsObjectName(file)) {
         ReportUnscanned(file, PathProblem::TooLong);
       } else if (gRun.ScanActive && !IsOwnFile(file, found.name)) {
+        // A file gone since the listing is still handed over: the scan names it as not opened.
+        FindDetails(found);
         ScanFile(file.c_str(), found.size, mode);
       }
     }

@@ -1,5 +1,13 @@
 // The folder walk: both orders, folder counts, exclusions, and trees that must not stop or crash it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+#include "platform/dir_search.h"
+#include "platform/file_access.h"
 
 #include "scanner/folder_walk.h"
 #include "scanner/scan_driver.h"
@@ -111,6 +119,84 @@ TEST_F(WalkTest, CancelStopsTheListing) {
   gRun.ScanActive = 0;
   WalkFolder("C:\\A", BuildMode());
   EXPECT_TRUE(ScannedNames().empty());
+}
+
+// What the engine is handed for each file of a walk: the size, attributes and date of the file as the
+// host has them when the walk takes it up, also for a file changed or removed after its folder was listed.
+struct Handed {
+  std::string name;
+  uint32_t size, attributes;
+  uint16_t date;
+  bool notOpened;
+  bool operator==(const Handed& o) const {
+    return name == o.name && size == o.size && attributes == o.attributes && date == o.date && notOpened == o.notOpened;
+  }
+};
+std::vector<Handed>& HandedOver() {
+  static std::vector<Handed> handed;
+  return handed;
+}
+std::string gChangeAt;  // at the start of this object ...
+std::function<void()> gChange;  // ... this runs
+
+int RecordingHandOver(int code, void* arg) {
+  auto* object = static_cast<ScanObject*>(arg);
+  if (code == EV_OBJECT_BEGIN) {
+    uint16_t date = 0, time = 0;
+    GetFileDateStamp(object->Object_Name, date, time);
+    HandedOver().push_back({object->Object_Name, object->Size, FileGetAttributes(object->Object_Name), date, false});
+    if (gChange && gChangeAt == object->Object_Name) gChange();
+  }
+  if (code == EV_OBJECT_DONE && (object->RFlags & RF_CANT_OPEN) && !HandedOver().empty())
+    HandedOver().back().notOpened = true;
+  return 0;
+}
+
+TEST_F(DriverFixture, EachFileIsHandedOverWithItsSizeAttributesAndDateAsTheHostHasThem) {
+  const uint16_t date = (41 << 9) | (6 << 5) | 15, time = (10 << 11) | (20 << 5) | 15;
+  Make("W/a.com", "12345");
+  Make("W/b.txt", "");
+  Make("W/c.dat", "ccc");
+  Make("W/d.txt", "dd");
+  Make("W/.hidden", "h");
+  Make("W/ro.exe", "read only");
+  Make("W/target", "linked to");
+  ASSERT_EQ(chmod((root_ + "/W/ro.exe").c_str(), 0444), 0);
+  ASSERT_EQ(symlink("target", (root_ + "/W/link").c_str()), 0);
+  for (const char* name : {"a.com", "b.txt", "c.dat", "d.txt", ".hidden", "ro.exe", "target"})
+    ASSERT_TRUE(SetFileDateStamp(("C:\\W\\" + std::string(name)).c_str(), date, time)) << name;
+  SetEngineEventFunction(RecordingHandOver);
+  HandedOver().clear();
+  // While the walk is at a.com, c.dat grows and d.txt goes: the folder was listed before either.
+  gChangeAt = "C:\\W\\a.com";
+  gChange = [this] {
+    std::ofstream(root_ + "/W/c.dat", std::ios::binary) << "grown since";
+    ::unlink((root_ + "/W/d.txt").c_str());
+  };
+  WalkFolder("C:\\W", BuildMode());
+  gChange = nullptr;
+  const std::vector<Handed> expected = {
+      {"C:\\W\\.hidden", 1, ATTR_ARCHIVE | ATTR_HIDDEN, date, false},
+      {"C:\\W\\a.com", 5, ATTR_ARCHIVE, date, false},
+      {"C:\\W\\b.txt", 0, ATTR_ARCHIVE, date, false},
+      {"C:\\W\\c.dat", 11, ATTR_ARCHIVE, 0, false},  // written anew: today's date
+      {"C:\\W\\d.txt", 0, 0, 0, true},               // gone: named as not opened
+      {"C:\\W\\link", 9, ATTR_ARCHIVE, date, false},
+      {"C:\\W\\ro.exe", 9, ATTR_ARCHIVE | ATTR_READONLY, date, false},
+      {"C:\\W\\target", 9, ATTR_ARCHIVE, date, false},
+  };
+  std::vector<Handed> seen = HandedOver();
+  for (Handed& h : seen) {
+    if (h.name == "C:\\W\\c.dat") {
+      EXPECT_NE(h.date, date);
+      h.date = 0;
+    }
+  }
+  ASSERT_EQ(seen.size(), expected.size());
+  for (size_t i = 0; i < seen.size(); ++i)
+    EXPECT_EQ(seen[i], expected[i]) << seen[i].name << " size " << seen[i].size << " attributes " << seen[i].attributes
+                                    << " date " << seen[i].date << " not opened " << seen[i].notOpened;
+  SetEngineEventFunction(RecordingEvent);
 }
 
 TEST_F(DriverFixture, HostileTreesDoNotStopTheWalk) {

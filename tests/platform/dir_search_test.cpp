@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,66 @@ TEST_F(DirSearch, EntriesComeSortedWithDosAttributesAndLinksToFoldersLeftOut) {
   EXPECT_EQ(inSub[0].attributes, 0x10u);
   EXPECT_EQ(inSub[1].name, "..");
   EXPECT_EQ(inSub[2].name, "x.bin");
+}
+
+// A search that leaves the details for later lists the same entries with no stat of a plain file; each
+// file's details, once asked for, are exactly those of the full listing. Folders, links and entries
+// without a type come in full at once.
+TEST_F(DirSearch, DetailsLeftForLaterAreTheFullListingsOnceAskedFor) {
+  WriteHostFile("big.bin", std::string(70000, 'b'));
+  ASSERT_EQ(chmod(Host("big.bin").c_str(), 0555), 0);  // read-only and executable
+  const uint16_t date = (41 << 9) | (6 << 5) | 15, time = (10 << 11) | (20 << 5) | 15;
+  ASSERT_TRUE(SetFileDateStamp("C:\\b.txt", date, time));
+  struct Full {
+    std::string name;
+    uint32_t attributes, size;
+    uint16_t date, time;
+    bool operator==(const Full& o) const {
+      return name == o.name && attributes == o.attributes && size == o.size && date == o.date && time == o.time;
+    }
+  };
+  auto full = [](const FindData& d) { return Full{d.name, d.attributes, d.size, d.date, d.time}; };
+  for (const char* mask : {"C:\\*.*", "C:\\SUB\\*.*", "C:\\*.COM", "C:\\b.txt"}) {
+    std::vector<Full> all;
+    FindData data;
+    for (bool more = FindFirst(mask, 0x37, data); more; more = FindNext(data)) {
+      EXPECT_TRUE(data.detailed);
+      all.push_back(full(data));
+    }
+    FindClose(data);
+    static std::vector<std::string> statted;
+    using FstatAtFn = int (*)(int, const char*, struct stat*, int);
+    ScopedHostCall<FstatAtFn> names(&HostCalls::fstatat, [](int dir, const char* name, struct stat* st, int flags) {
+      statted.push_back(name);
+      return ::fstatat(dir, name, st, flags);
+    });
+    statted.clear();
+    std::vector<Full> later;
+    std::vector<std::string> undetailed;
+    for (bool more = FindFirst(mask, 0x37, data, FindDetail::Later); more; more = FindNext(data)) {
+      if (!data.detailed) {
+        undetailed.push_back(data.name);
+        EXPECT_EQ(data.size, 0u) << data.name;
+        EXPECT_EQ(data.attributes & (ATTR_READONLY | ATTR_DIRECTORY), 0u) << data.name;
+        const uint32_t listed = data.attributes;
+        EXPECT_TRUE(FindDetails(data)) << data.name;
+        EXPECT_TRUE(data.detailed);
+        EXPECT_EQ(data.attributes & ~ATTR_READONLY, listed) << "the name's bits stay as listed";
+      }
+      EXPECT_TRUE(FindDetails(data)) << "at once for an entry with its details";
+      later.push_back(full(data));
+    }
+    FindClose(data);
+    EXPECT_EQ(later, all) << mask;
+    for (const std::string& name : undetailed) {
+      EXPECT_EQ(std::count(statted.begin(), statted.end(), name), 0) << name << " was looked up by name in " << mask;
+      EXPECT_NE(name, "link_to_file");
+      EXPECT_NE(name, "sub");
+    }
+    if (std::string(mask) == "C:\\*.*") {
+      EXPECT_EQ(undetailed.size(), 5u) << "every plain file, and only those";
+    }
+  }
 }
 
 TEST_F(DirSearch, MasksMatchCaseInsensitively) {

@@ -5,7 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/dir_search.h"
@@ -136,6 +139,136 @@ TEST_F(ListedFolders, AFolderRenamedOrRemovedDuringItsSearchEndsNothingButItsOwn
   EXPECT_EQ(OpenHandleCount(), open);
   FindClose(found_);
   EXPECT_EQ(FileGetAttributes("C:\\gone\\x.txt"), 0u);
+}
+
+// A search that leaves the details for later: taking a file up (its details, then the read that follows)
+// looks its name up once, and the read-only bit, size and date its callers see are the host's.
+TEST_F(ListedFolders, AFileListedWithoutDetailsIsLookedUpOnceWhenTakenUp) {
+  ASSERT_EQ(chmod(Host("d/b.txt").c_str(), 0444), 0);
+  const uint16_t date = (41 << 9) | (6 << 5) | 15, time = (10 << 11) | (20 << 5) | 15;
+  ASSERT_TRUE(SetFileDateStamp("C:\\d\\b.txt", date, time));
+  struct Case {
+    const char* name;
+    bool detailsFirst;  // FindDetails before the calls (as the walk does), or the calls alone
+    uint32_t attributes;
+    const char* content;
+  } cases[] = {
+      {"a.com", true, ATTR_ARCHIVE, "alpha"},
+      {"a.com", false, ATTR_ARCHIVE, "alpha"},
+      {"b.txt", true, ATTR_ARCHIVE | ATTR_READONLY, "b"},
+      {"b.txt", false, ATTR_ARCHIVE | ATTR_READONLY, "b"},
+  };
+  for (const Case& c : cases) {
+    const std::string dos = std::string("C:\\d\\") + c.name;
+    ASSERT_TRUE(FindFirst("C:\\d\\*.*", ATTR_LIST_ALL, found_, FindDetail::Later));
+    while (std::string(found_.name) != c.name) ASSERT_TRUE(FindNext(found_));
+    EXPECT_FALSE(found_.detailed);
+    CountHostCalls();
+    if (c.detailsFirst) {
+      ASSERT_TRUE(FindDetails(found_));
+      EXPECT_EQ(found_.attributes, c.attributes) << c.name;
+      EXPECT_EQ(found_.size, std::strlen(c.content)) << c.name;
+    }
+    EXPECT_EQ(ReadWhole(dos.c_str()), c.content) << c.name;
+    EXPECT_EQ(FileGetAttributes(dos.c_str()), c.attributes) << c.name;
+    uint16_t d = 0, t = 0;
+    ASSERT_TRUE(GetFileDateStamp(dos.c_str(), d, t));
+    if (std::string(c.name) == "b.txt") {
+      EXPECT_EQ(d, date);
+      EXPECT_EQ(t, time);
+    }
+    EXPECT_EQ(gStats, 1) << c.name << ": one stat, of the open file";
+    EXPECT_EQ(gOpensInFolder, 1) << c.name;
+    FindClose(found_);
+    HostCallsRestore();
+  }
+}
+
+// Between the listing and the moment a file is taken up the host may change it: what the callers see
+// then is what the host has now, and no descriptor is left behind.
+TEST_F(ListedFolders, FilesChangedAfterAListingWithoutDetailsAreSeenAsTheyAreNow) {
+  auto descriptors = [] {
+    int n = 0;
+    if (DIR* fds = ::opendir("/proc/self/fd")) {
+      while (::readdir(fds) != nullptr) ++n;
+      ::closedir(fds);
+    }
+    return n;
+  };
+  struct Case {
+    const char* change;
+    bool detailsFound;
+    uint32_t attributes;  // FileGetAttributes afterwards (0: missing)
+    const char* content;  // read afterwards
+  } cases[] = {
+      {"gone", false, 0, "<cannot open>"},
+      {"grown", true, ATTR_ARCHIVE, "bigger now"},
+      {"folder", false, ATTR_DIRECTORY, "<cannot open>"},
+      {"link", true, ATTR_ARCHIVE, "c"},  // a link to a file counts as that file
+      {"read-only", true, ATTR_ARCHIVE | ATTR_READONLY, "b"},
+  };
+  for (bool detailsFirst : {true, false}) {
+    for (const Case& c : cases) {
+      WriteHostFile("d/b.txt", "b");
+      ASSERT_EQ(chmod(Host("d/b.txt").c_str(), 0644), 0);
+      const int open = OpenHandleCount(), fds = descriptors();
+      ASSERT_TRUE(FindFirst("C:\\d\\*.*", ATTR_LIST_ALL, found_, FindDetail::Later));
+      while (std::string(found_.name) != "b.txt") ASSERT_TRUE(FindNext(found_));
+      const std::string change = c.change;
+      const std::string host = Host("d/b.txt");
+      bool changed = true;
+      if (change == "gone") changed = ::unlink(host.c_str()) == 0;
+      if (change == "grown") changed = ::WriteHostFile(host, "bigger now");
+      if (change == "folder") changed = ::unlink(host.c_str()) == 0 && ::mkdir(host.c_str(), 0755) == 0;
+      if (change == "link") changed = ::unlink(host.c_str()) == 0 && ::symlink("c.txt", host.c_str()) == 0;
+      if (change == "read-only") changed = chmod(host.c_str(), 0444) == 0;
+      ASSERT_TRUE(changed) << c.change;
+      if (detailsFirst) {
+        EXPECT_EQ(FindDetails(found_), c.detailsFound) << c.change;
+        if (c.detailsFound) {
+          EXPECT_EQ(found_.size, std::strlen(c.content)) << c.change;
+        }
+      }
+      EXPECT_EQ(ReadWhole("C:\\d\\b.txt"), c.content) << c.change << (detailsFirst ? " (details first)" : "");
+      FindClose(found_);
+      EXPECT_EQ(FileGetAttributes("C:\\d\\b.txt"), c.attributes) << c.change;
+      EXPECT_EQ(OpenHandleCount(), open) << c.change;
+      EXPECT_EQ(descriptors(), fds) << c.change;
+      ::unlink(host.c_str());
+      ::rmdir(host.c_str());
+    }
+  }
+}
+
+// The file opened for its details is kept only for the open that follows: moving on, ending the search
+// or changing a file closes it; a second open of the same name opens the file anew.
+TEST_F(ListedFolders, AFileOpenedForItsDetailsIsNotKeptOnceTheSearchMovesOn) {
+  static int closes;
+  using CloseFn = int (*)(int);
+  ScopedHostCall<CloseFn> count(&HostCalls::close, [](int fd) { return ++closes, ::close(fd); });
+  closes = 0;
+  ASSERT_TRUE(FindFirst("C:\\d\\*.*", ATTR_LIST_ALL, found_, FindDetail::Later));
+  while (std::string(found_.name) != "A.COM") ASSERT_TRUE(FindNext(found_));  // past "." and ".."
+  ASSERT_TRUE(FindDetails(found_));  // not opened after all
+  EXPECT_EQ(closes, 0);
+  ASSERT_TRUE(FindNext(found_));
+  EXPECT_EQ(closes, 1) << "moving on closes the file kept for A.COM";
+  ASSERT_TRUE(FindDetails(found_));  // a.com: opened twice, the first open takes the kept file
+  EXPECT_EQ(ReadWhole("C:\\d\\a.com"), "alpha");
+  EXPECT_EQ(ReadWhole("C:\\d\\a.com"), "alpha");
+  EXPECT_EQ(closes, 3);
+  ASSERT_TRUE(FindNext(found_));
+  ASSERT_TRUE(FindDetails(found_));  // b.txt
+  EXPECT_EQ(FileSetAttributes("C:\\d\\c.txt", ATTR_READONLY), 1);
+  EXPECT_EQ(closes, 4) << "a change forgets the listings and the kept file";
+  EXPECT_EQ(ReadWhole("C:\\d\\b.txt"), "b");
+  FindClose(found_);
+  ASSERT_TRUE(FindFirst("C:\\d\\c.*", ATTR_LIST_ALL, found_, FindDetail::Later));
+  ASSERT_TRUE(FindDetails(found_));
+  EXPECT_EQ(found_.attributes, ATTR_ARCHIVE | ATTR_READONLY);
+  const int before = closes;
+  FindClose(found_);
+  EXPECT_EQ(closes, before + 1) << "the end of the search closes the kept file";
 }
 
 }  // namespace
