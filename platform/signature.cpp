@@ -120,29 +120,72 @@ void SignatureHashValue(const Sha1& contentDigest, const PublicKeyView& key, con
   std::memcpy(hashValue, digest, kHashValueBytes);
 }
 
-int CheckSignature(const Sha1& contentDigest, const PublicKeyView& key, const uint8_t signature[kSignatureBytes]) {
-  BigNum p, q, g, y, one;
-  BigFromBytes(p, key.number[0], key.numberLength[0]);
-  BigFromBytes(q, key.number[1], key.numberLength[1]);
+namespace {
+
+// A key made ready for checks: its group and the power tables of g and y. The same key checks the
+// executable, the set file and every base of a run, so the last few prepared keys are kept, each under
+// a copy of its whole record: a key whose bytes differ in any way is prepared afresh.
+struct PreparedKey {
+  uint8_t record[kKeyRecordMax];
+  uint16_t length = 0;
+  BigNum p, q;
+  Montgomery mont;
+  PowerTable g, y;
+};
+constexpr int kPreparedKeys = 4;
+PreparedKey gPrepared[kPreparedKeys];
+int gNextPrepared = 0;
+
+// Checks the key's parameters and prepares it. Returns SIG_OK or SIG_BAD_KEY.
+int PrepareKey(const PublicKeyView& key, PreparedKey& out) {
+  BigNum g, y, one;
+  BigFromBytes(out.p, key.number[0], key.numberLength[0]);
+  BigFromBytes(out.q, key.number[1], key.numberLength[1]);
   BigFromBytes(g, key.number[2], key.numberLength[2]);
   BigFromBytes(y, key.number[3], key.numberLength[3]);
   BigSetWord(one, 1);
   // Parameters that cannot form a group would make every signature meaningless (or divide by zero).
-  Montgomery mont;
-  if (BigBitLength(p) < 16 || !MontgomeryInit(mont, p)) return SIG_BAD_KEY;
-  if (BigIsZero(q) || BigBitLength(q) > int(8 * kSecondNumberBytes)) return SIG_BAD_KEY;
-  if (BigCompare(g, one) <= 0 || BigCompare(g, p) >= 0) return SIG_BAD_KEY;
-  if (BigIsZero(y) || BigCompare(y, p) >= 0) return SIG_BAD_KEY;
+  if (BigBitLength(out.p) < 16 || !MontgomeryInit(out.mont, out.p)) return SIG_BAD_KEY;
+  if (BigIsZero(out.q) || BigBitLength(out.q) > int(8 * kSecondNumberBytes)) return SIG_BAD_KEY;
+  if (BigCompare(g, one) <= 0 || BigCompare(g, out.p) >= 0) return SIG_BAD_KEY;
+  if (BigIsZero(y) || BigCompare(y, out.p) >= 0) return SIG_BAD_KEY;
+  PowerTableInit(out.g, g, out.mont);
+  PowerTableInit(out.y, y, out.mont);
+  return SIG_OK;
+}
+
+// The prepared form of a key, or null (with *rc = SIG_BAD_KEY) when its parameters are unusable.
+const PreparedKey* PreparedFor(const PublicKeyView& key, int* rc) {
+  *rc = SIG_BAD_KEY;
+  if (!key.record || key.totalLength > kKeyRecordMax) return nullptr;
+  *rc = SIG_OK;
+  for (const PreparedKey& k : gPrepared)
+    if (k.length == key.totalLength && std::memcmp(k.record, key.record, k.length) == 0) return &k;
+  PreparedKey& slot = gPrepared[gNextPrepared];
+  slot.length = 0;
+  *rc = PrepareKey(key, slot);
+  if (*rc != SIG_OK) return nullptr;
+  std::memcpy(slot.record, key.record, key.totalLength);
+  slot.length = key.totalLength;
+  gNextPrepared = (gNextPrepared + 1) % kPreparedKeys;
+  return &slot;
+}
+
+}  // namespace
+
+int CheckSignature(const Sha1& contentDigest, const PublicKeyView& key, const uint8_t signature[kSignatureBytes]) {
+  int rc = SIG_OK;
+  const PreparedKey* prepared = PreparedFor(key, &rc);
+  if (!prepared) return rc;
 
   BigNum e, s;
   BigFromBytes(e, signature, kHashValueBytes);
   BigFromBytes(s, signature + kHashValueBytes, kSecondNumberBytes);
-  if (BigCompare(s, q) >= 0) return SIG_BAD_SIGNATURE;
+  if (BigCompare(s, prepared->q) >= 0) return SIG_BAD_SIGNATURE;
 
-  BigNum gs, ye, r;
-  BigModExp(gs, g, s, mont);
-  BigModExp(ye, y, e, mont);
-  BigMulMod(r, gs, ye, p);
+  // r = g^s * y^e mod p
+  BigNum r;
+  BigModExpPair(r, prepared->g, s, prepared->y, e, prepared->mont);
   uint8_t expected[kHashValueBytes];
   SignatureHashValue(contentDigest, key, r, expected);
   return std::memcmp(expected, signature, kHashValueBytes) == 0 ? SIG_OK : SIG_BAD_SIGNATURE;

@@ -172,9 +172,18 @@ static void MontMul(BigNum& r, const BigNum& a, const BigNum& b, const Montgomer
   r = out;
 }
 
+// base mod modulus: a base already below the modulus (as the parameters of a valid key are) needs no division.
+static void Reduce(BigNum& r, const BigNum& base, const Montgomery& ctx) {
+  if (BigCompare(base, ctx.modulus) < 0) {
+    r = base;
+    return;
+  }
+  BigDivMod(nullptr, &r, base, ctx.modulus);
+}
+
 void BigModExp(BigNum& r, const BigNum& base, const BigNum& exponent, const Montgomery& ctx) {
   BigNum reduced, one, x, b;
-  BigDivMod(nullptr, &reduced, base, ctx.modulus);
+  Reduce(reduced, base, ctx);
   BigSetWord(one, 1);
   MontMul(b, reduced, ctx.rSquared, ctx);  // base in Montgomery form
   MontMul(x, one, ctx.rSquared, ctx);      // 1 in Montgomery form (R mod modulus)
@@ -182,6 +191,37 @@ void BigModExp(BigNum& r, const BigNum& base, const BigNum& exponent, const Mont
     MontMul(x, x, x, ctx);
     if (BigTestBit(exponent, bit)) MontMul(x, x, b, ctx);
   }
+  MontMul(r, x, one, ctx);
+}
+
+void PowerTableInit(PowerTable& t, const BigNum& base, const Montgomery& ctx) {
+  BigNum reduced, one;
+  Reduce(reduced, base, ctx);
+  BigSetWord(one, 1);
+  MontMul(t.power[0], one, ctx.rSquared, ctx);
+  MontMul(t.power[1], reduced, ctx.rSquared, ctx);
+  for (int i = 2; i < kPowerTableSize; ++i) MontMul(t.power[i], t.power[i - 1], t.power[1], ctx);
+}
+
+// Four bits of an exponent, from bit 4 * digit up.
+static unsigned Digit(const BigNum& exponent, int digit) {
+  return (exponent.limb[digit / 8] >> (4 * (digit % 8))) & 15u;
+}
+
+void BigModExpPair(BigNum& r, const PowerTable& g, const BigNum& a, const PowerTable& y, const BigNum& b,
+                   const Montgomery& ctx) {
+  const int bits = BigBitLength(a) > BigBitLength(b) ? BigBitLength(a) : BigBitLength(b);
+  BigNum x = g.power[0], one;
+  bool started = false;  // x is still 1: its squarings would change nothing
+  for (int digit = (bits + 3) / 4 - 1; digit >= 0; --digit) {
+    if (started)
+      for (int i = 0; i < 4; ++i) MontMul(x, x, x, ctx);
+    const unsigned da = Digit(a, digit), db = Digit(b, digit);
+    if (da != 0) MontMul(x, x, g.power[da], ctx);
+    if (db != 0) MontMul(x, x, y.power[db], ctx);
+    started |= da != 0 || db != 0;
+  }
+  BigSetWord(one, 1);
   MontMul(r, x, one, ctx);
 }
 

@@ -51,4 +51,16 @@ bool MontgomeryInit(Montgomery& ctx, const BigNum& modulus);
 // r = base^exponent mod modulus; base is reduced first, so any base is accepted.
 void BigModExp(BigNum& r, const BigNum& base, const BigNum& exponent, const Montgomery& ctx);
 
+// The powers base^0 .. base^15 in Montgomery form: exponents are then taken four bits at a time.
+constexpr int kPowerTableSize = 16;
+struct PowerTable {
+  BigNum power[kPowerTableSize];
+};
+// Fills the table for base (reduced first, so any base is accepted).
+void PowerTableInit(PowerTable& t, const BigNum& base, const Montgomery& ctx);
+// r = g^a * y^b mod modulus, from the tables of the two bases: the squarings are shared, so the pair
+// costs little more than the longer exponent alone.
+void BigModExpPair(BigNum& r, const PowerTable& g, const BigNum& a, const PowerTable& y, const BigNum& b,
+                   const Montgomery& ctx);
+
 }  // namespace zorsig

@@ -21,4 +21,9 @@ void Sha1Update(Sha1& s, const void* data, size_t len);
 // Writes the 20-byte digest; the state is consumed (initialise it again before reuse).
 void Sha1Final(Sha1& s, uint8_t digest[kSha1DigestSize]);
 
+// Chooses whether the digest uses the processor's SHA instructions where it has them (the default) or
+// the portable block function. Both give the same digests; tests run both. Returns: whether the
+// instructions are used.
+bool Sha1UseProcessorExtensions(bool on);
+
 }  // namespace zorsig

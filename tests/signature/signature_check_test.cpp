@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/signature.h"
+#include "platform/signature_bignum.h"
 #include "tools/signing/signing_keys.h"
 
 using namespace zorsig;
@@ -155,6 +156,33 @@ TEST_F(SignedImages, DamagedKeyRecordsAreReportedAsSuch) {
   std::vector<uint8_t> broken = alpha_.publicRecord;
   broken[0] ^= 1;
   EXPECT_EQ(Verify(image, {alpha_.publicRecord.data(), broken.data()}), SIG_OK);
+}
+
+// Keys are made ready once and kept: a key that shares the signer name (and so the key identifier) and
+// the length of a trusted one but differs in a bit of y must still be checked as itself, before and after
+// the trusted one, also when more keys pass by than are kept.
+TEST_F(SignedImages, AKeyDifferingInAnyByteIsCheckedAsItself) {
+  PublicKeyView view;
+  ASSERT_EQ(ParseKeyRecord(alpha_.publicRecord.data(), &view), SIG_OK);
+  BigNum p, q, g, y;
+  BigFromBytes(p, view.number[0], view.numberLength[0]);
+  BigFromBytes(q, view.number[1], view.numberLength[1]);
+  BigFromBytes(g, view.number[2], view.numberLength[2]);
+  BigFromBytes(y, view.number[3], view.numberLength[3]);
+  const std::string name(reinterpret_cast<const char*>(view.name), view.nameLength);
+  std::vector<std::vector<uint8_t>> lookalikes;
+  for (uint32_t bit = 0; bit < 6; ++bit) {
+    BigNum other = y;
+    other.limb[0] ^= 1u << (3 * bit);
+    lookalikes.push_back(zorsign::BuildKeyRecord(name, p, q, g, other));
+    ASSERT_EQ(lookalikes.back().size(), alpha_.publicRecord.size());
+  }
+  const std::vector<uint8_t> image = Signed(Content(700), alpha_);
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_EQ(Verify(image, {alpha_.publicRecord.data()}), SIG_OK) << round;
+    for (const auto& key : lookalikes) EXPECT_EQ(Verify(image, {key.data()}), SIG_BAD_SIGNATURE) << round;
+    EXPECT_EQ(Verify(image, {beta_.publicRecord.data()}), SIG_NO_RECORD) << round;
+  }
 }
 
 TEST_F(SignedImages, MissingKeysAndBuiltInKeyAbsence) {

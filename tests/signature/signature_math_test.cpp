@@ -32,9 +32,29 @@ TEST(Sha1, KnownDigestsWhateverThePieces) {
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq", "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
       {std::string(1000000, 'a'), "34aa973cd4c4daa4f61eeb2bdbad27316534016f"},
   };
-  for (const Case& c : cases)
-    for (size_t piece : {size_t(1), size_t(7), size_t(64), size_t(1000)})
-      EXPECT_EQ(Sha1Hex(c.text, piece), c.hex) << "length " << c.text.size() << " piece " << piece;
+  for (bool extensions : {true, false}) {
+    Sha1UseProcessorExtensions(extensions);
+    for (const Case& c : cases)
+      for (size_t piece : {size_t(1), size_t(7), size_t(64), size_t(1000)})
+        EXPECT_EQ(Sha1Hex(c.text, piece), c.hex)
+            << "length " << c.text.size() << " piece " << piece << " extensions " << extensions;
+  }
+  Sha1UseProcessorExtensions(true);
+}
+
+// The processor's SHA instructions (where there are any) and the portable rounds agree on every length
+// around the block and padding boundaries, fed in pieces of every alignment.
+TEST(Sha1, ProcessorInstructionsAgreeWithThePortableRounds) {
+  std::mt19937_64 rng(3);
+  std::string text(3 * 64 * 64 + 7, '\0');
+  for (char& c : text) c = static_cast<char>(rng());
+  for (size_t length = 0; length < text.size(); length += 1 + length / 8) {
+    const size_t piece = 1 + rng() % 300;
+    Sha1UseProcessorExtensions(false);
+    const std::string portable = Sha1Hex(text.substr(0, length), piece);
+    if (!Sha1UseProcessorExtensions(true)) GTEST_SKIP() << "no SHA instructions on this processor";
+    EXPECT_EQ(Sha1Hex(text.substr(0, length), piece), portable) << "length " << length << " piece " << piece;
+  }
 }
 
 BigNum Random(std::mt19937_64& rng, int bits) {
@@ -64,6 +84,32 @@ TEST(BigNum, MontgomeryPowerAgreesWithRepeatedMultiplication) {
         if (BigTestBit(exp, bit)) BigMulMod(slow, slow, b, m);
       }
       EXPECT_EQ(BigCompare(viaMont, slow), 0) << bits << " bits, round " << round;
+    }
+  }
+}
+
+// The paired power with shared squarings equals the product of the two single powers, also for exponents
+// of different lengths, zero exponents and bases at or above the modulus.
+TEST(BigNum, PairedPowerEqualsTheProductOfTheSinglePowers) {
+  std::mt19937_64 rng(5);
+  for (int bits : {17, 160, 512}) {
+    for (int round = 0; round < 6; ++round) {
+      BigNum m = Random(rng, bits);
+      m.limb[(bits - 1) / 32] |= 1u << ((bits - 1) % 32);
+      m.limb[0] |= 1;
+      Montgomery mont;
+      ASSERT_TRUE(MontgomeryInit(mont, m));
+      BigNum g = Random(rng, round == 5 ? bits + 30 : bits - 1), y = Random(rng, bits - 1);
+      BigNum a = Random(rng, round == 0 ? 0 : 144), b = Random(rng, round == 1 ? 0 : 4 + 17 * round);
+      PowerTable tg, ty;
+      PowerTableInit(tg, g, mont);
+      PowerTableInit(ty, y, mont);
+      BigNum paired, ga, yb, product;
+      BigModExpPair(paired, tg, a, ty, b, mont);
+      BigModExp(ga, g, a, mont);
+      BigModExp(yb, y, b, mont);
+      BigMulMod(product, ga, yb, m);
+      EXPECT_EQ(BigCompare(paired, product), 0) << bits << " bits, round " << round;
     }
   }
 }
