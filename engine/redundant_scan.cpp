@@ -13,6 +13,7 @@
 #include "engine/object_run.h"
 #include "engine/page_cache.h"
 #include "platform/file_access.h"
+#include "platform/processor_features.h"
 
 using zorbase::FileRecord;
 
@@ -69,7 +70,7 @@ __attribute__((target("avx2"))) void HeadsVector(const uint8_t* bytes, const uin
   Heads(bytes + i, sums + i, heads + i, n - i);
 }
 using HeadsFunction = void (*)(const uint8_t*, const uint32_t*, uint32_t*, uint32_t);
-HeadsFunction gHeads = __builtin_cpu_supports("avx2") ? HeadsVector : Heads;
+HeadsFunction gHeads = ProcessorHas(ProcessorFeature::Avx2) ? HeadsVector : Heads;
 
 // Running checksums of a block of the window: sum(q), for q from the block's start, is the sum by the
 // rule h ^ (h << 1) ^ b alone of the bytes from the block's start to q. The rule is linear, so the sum of
@@ -164,7 +165,7 @@ __attribute__((target("avx2"))) uint32_t CandidatesFew(const WordTable& t, const
   return n + Candidates(t, window, p, to, out + n);
 }
 
-bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+bool HasAvx2() { return ProcessorHas(ProcessorFeature::Avx2); }
 bool gVectorWords = HasAvx2();
 
 // The second check of entry k for a first check that passed at p.
@@ -249,7 +250,7 @@ __attribute__((target("sse2,pclmul"))) const FileRecord* TryPairsClmul(const Wor
 
 using PairSearch = const FileRecord* (*)(const WordTable&, const uint8_t*, uint32_t, const Pair*, uint32_t,
                                          const BlockSums&);
-bool HasClmul() { return __builtin_cpu_supports("pclmul"); }
+bool HasClmul() { return ProcessorHas(ProcessorFeature::Pclmul); }
 PairSearch gTryPairs = HasClmul() ? TryPairsClmul : TryPairs;
 
 // The first record found at the candidate positions of a block, with the block's sums: every position's
@@ -509,8 +510,8 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"))) const FileRecord* Se
 }
 
 bool HasSlotSearch() {
-  return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-         __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni");
+  return ProcessorHas(ProcessorFeature::Avx512f) && ProcessorHas(ProcessorFeature::Avx512bw) &&
+         ProcessorHas(ProcessorFeature::Avx512vbmi) && ProcessorHas(ProcessorFeature::Gfni);
 }
 bool gSlots = HasSlotSearch();
 // The slot search costs about the same for any number of records; below this many, testing each

@@ -3,8 +3,9 @@
 // the processor's SHA instructions where there are any, else an unrolled portable form.
 #include "platform/signature_sha1.h"
 
-#include <cpuid.h>
 #include <immintrin.h>
+
+#include "platform/processor_features.h"
 
 #include <cassert>
 #include <cstring>
@@ -127,12 +128,9 @@ ZOR_SHA_TARGET void CompressInstructions(uint32_t h[5], const uint8_t* p, size_t
 #undef ZOR_SHA_QUAD
 #undef ZOR_SHA_TARGET
 
-// Asked of the processor directly: not every compiler's feature test knows the SHA extension.
 bool HasShaInstructions() {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  if (!__get_cpuid(1, &a, &b, &c, &d) || !(c & bit_SSE4_1) || !(c & bit_SSSE3)) return false;
-  if (!__get_cpuid_count(7, 0, &a, &b, &c, &d)) return false;
-  return (b & bit_SHA) != 0;
+  return ProcessorHas(ProcessorFeature::Sha) && ProcessorHas(ProcessorFeature::Sse41) &&
+         ProcessorHas(ProcessorFeature::Ssse3);
 }
 
 using CompressFunction = void (*)(uint32_t h[5], const uint8_t* p, size_t blocks);

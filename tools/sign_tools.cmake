@@ -7,7 +7,8 @@ if(NOT TARGET zor_signing)
     ${zor_sign_dir}/signing_keys.cpp ${zor_sign_dir}/tool_io.cpp
     ${CMAKE_SOURCE_DIR}/platform/signature.cpp
     ${CMAKE_SOURCE_DIR}/platform/signature_bignum.cpp
-    ${CMAKE_SOURCE_DIR}/platform/signature_sha1.cpp)
+    ${CMAKE_SOURCE_DIR}/platform/signature_sha1.cpp
+    ${CMAKE_SOURCE_DIR}/platform/processor_features.cpp)
   target_include_directories(zor_signing PUBLIC ${CMAKE_SOURCE_DIR})
   add_executable(zorkeygen ${CMAKE_SOURCE_DIR}/tools/zorkeygen/main.cpp)
   target_link_libraries(zorkeygen PRIVATE zor_signing)
