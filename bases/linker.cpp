@@ -14,6 +14,8 @@ static_assert(sizeof(void*) == 4, "linked code lives in the 32-bit address space
 namespace {
 
 constexpr uint8_t kNoRawDataFill = 0x30;  // what a section without raw data (.bss) reads as
+// The most memory one module's sections may take together; no base module comes near it.
+constexpr uint64_t kMaxModuleMemory = uint64_t(1) << 30;
 
 // The state of one link: the checked module, the resolved symbol values, the module being filled.
 class Linker {
@@ -37,9 +39,30 @@ class Linker {
   }
 
   // Every section but directives and debug data gets pages of its own, filled with its raw data or,
-  // when it has none, with 0x30 bytes.
+  // when it has none, with 0x30 bytes. The pages of all sections come in one block, code sections
+  // first, so that the module costs one mapping and one protection change however many sections it has.
   bool PlaceSections() {
     const int count = coff_.header->NumberOfSections;
+    const size_t page = CodeMemoryPageSize();
+    std::vector<uint64_t> offsets(count, 0);
+    uint64_t total = 0;
+    for (int pass = 0; pass < 2; ++pass) {  // code sections, then the others
+      for (int i = 0; i < count; ++i) {
+        const coff::SectionHeader& s = coff_.sections[i];
+        if (IsSkippedSection(s) || IsCode(s) != (pass == 0)) continue;
+        offsets[i] = total;
+        total += (uint64_t(s.SizeOfRawData ? s.SizeOfRawData : 1) + page - 1) / page * page;
+      }
+      if (pass == 0) codeBytes_ = static_cast<size_t>(total);
+    }
+    uint8_t* block = nullptr;
+    if (total != 0) {
+      if (total > kMaxModuleMemory) return false;
+      block = static_cast<uint8_t*>(CodeMemoryAlloc(static_cast<size_t>(total)));
+      if (!block) return false;
+      module_.block = block;
+      module_.blockSize = static_cast<size_t>(total);
+    }
     for (int i = 0; i < count; ++i) {
       const coff::SectionHeader& s = coff_.sections[i];
       if (IsSkippedSection(s)) {
@@ -50,8 +73,7 @@ class Linker {
       }
       host_.Event(EV_YIELD, nullptr);
       uint32_t size = s.SizeOfRawData ? s.SizeOfRawData : 1;
-      auto* memory = static_cast<uint8_t*>(CodeMemoryAlloc(size));
-      if (!memory) return false;
+      uint8_t* memory = block + offsets[i];
       module_.sections.push_back(memory);
       module_.sectionSizes.push_back(size);
       module_.sectionCode.push_back(0);
@@ -61,6 +83,10 @@ class Linker {
         std::memset(memory, kNoRawDataFill, size);
     }
     return true;
+  }
+
+  static bool IsCode(const coff::SectionHeader& s) {
+    return (s.Characteristics & (coff::kSectionCode | coff::kSectionExecute)) != 0;
   }
 
   // Resolves every symbol in table order: externals from the public table (common blocks get
@@ -162,16 +188,14 @@ class Linker {
     return true;
   }
 
-  // Code becomes read+execute only now that nothing writes it any more.
+  // Code becomes read+execute only now that nothing writes it any more: the code sections' pages lead
+  // the module's block.
   bool ProtectSections() {
+    if (codeBytes_ == 0) return true;
+    if (!CodeMemoryProtect(module_.block, codeBytes_, 1)) return false;
     const int count = coff_.header->NumberOfSections;
-    for (int i = 0; i < count; ++i) {
-      if (!module_.sections[i]) continue;
-      uint32_t flags = coff_.sections[i].Characteristics;
-      if (!(flags & (coff::kSectionCode | coff::kSectionExecute))) continue;
-      if (!CodeMemoryProtect(module_.sections[i], module_.sectionSizes[i], 1)) return false;
-      module_.sectionCode[i] = 1;
-    }
+    for (int i = 0; i < count; ++i)
+      if (module_.sections[i] && IsCode(coff_.sections[i])) module_.sectionCode[i] = 1;
     return true;
   }
 
@@ -185,6 +209,7 @@ class Linker {
   LinkHost& host_;
   CoffModule coff_;
   std::vector<uint32_t> values_;  // resolved value of every symbol record, by table index
+  size_t codeBytes_ = 0;          // the code sections' pages at the start of the module's block
 };
 
 }  // namespace
@@ -218,7 +243,9 @@ int CallModule(ObjectModule& module, int which) {
 
 void FreeModule(ObjectModule& module) {
   assert(module.sections.size() == module.sectionSizes.size());
-  for (size_t i = 0; i < module.sections.size(); ++i) CodeMemoryFree(module.sections[i], module.sectionSizes[i]);
+  CodeMemoryFree(module.block, module.blockSize);
+  module.block = nullptr;
+  module.blockSize = 0;
   module.sections.clear();
   module.sectionSizes.clear();
   module.sectionCode.clear();

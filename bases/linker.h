@@ -4,6 +4,7 @@
 //
 // Memory: every section gets pages of its own (read+write while it is filled and relocated); code
 // sections become read+execute once relocation is done, so no page is ever writable and executable.
+// The pages of one module are one block from the host, its code sections' pages first.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,8 @@ struct ObjectModule {
   const uint8_t* image = nullptr;                // the module inside the decoded block (during a link only)
   const void* symbols = nullptr;                 // its symbol table (during a link only)
   const void* sectionHeaders = nullptr;          // its first section header (during a link only)
+  uint8_t* block = nullptr;                      // the pages of all its sections (code first)
+  size_t blockSize = 0;                          // bytes of that block
   std::vector<uint8_t*> sections;                // memory per section, in section order; null when skipped
   std::vector<uint32_t> sectionSizes;            // bytes asked for per section (for protection and release)
   std::vector<uint8_t> sectionCode;              // 1 per section that became read+execute code
