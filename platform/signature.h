@@ -36,7 +36,7 @@ constexpr size_t kSignatureBytes = 27;
 constexpr size_t kHashValueBytes = 9;
 constexpr size_t kSecondNumberBytes = 18;
 constexpr size_t kMaxRecords = 20;
-constexpr size_t kChunkSize = 8192;
+constexpr size_t kChunkSize = 65536;  // bytes asked for per read: the executable is read whole at each start
 constexpr size_t kSignerNameField = 128;  // the signer name as hashed: zero-padded to 128 bytes
 constexpr size_t kSignerLabelSize = 20;
 constexpr size_t kKeyRecordMin = 35, kKeyRecordMax = 396;

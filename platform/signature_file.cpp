@@ -1,4 +1,4 @@
-// VerifyFileSignature: the signature check of one file, read through the file layer in 8 KB chunks.
+// VerifyFileSignature: the signature check of one file, read through the file layer in 64 KB chunks.
 #include "platform/file_access.h"
 #include "platform/signature.h"
 

@@ -47,7 +47,7 @@ class SignedImages : public ::testing::Test {
 KeyPair SignedImages::alpha_, SignedImages::beta_;
 
 TEST_F(SignedImages, SignedImagesVerifyAtEverySizeAroundTheChunkBoundary) {
-  // 8192 - 64 .. 8192 + 1 puts the record across, before and after the first chunk boundary.
+  // A chunk - 64 .. a chunk + 1 puts the record across, before and after the first chunk boundary.
   for (size_t n : {size_t(0), size_t(1), size_t(100), kChunkSize - 64, kChunkSize - 30, kChunkSize - 1, kChunkSize,
                    kChunkSize + 1, 3 * kChunkSize + 17}) {
     std::vector<uint8_t> image = Signed(Content(n), alpha_);

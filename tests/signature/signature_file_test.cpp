@@ -76,9 +76,9 @@ class SignedFiles : public ::testing::Test {
 };
 
 TEST_F(SignedFiles, EachKindOfFileGetsItsCode) {
-  std::vector<uint8_t> good = SignedContent(3 * 8192 + 100);
+  std::vector<uint8_t> good = SignedContent(2 * zorsig::kChunkSize + 100);
   std::vector<uint8_t> changed = good;
-  changed[3 * 8192 + 99] ^= 1;  // the last content byte
+  changed[2 * zorsig::kChunkSize + 99] ^= 1;  // the last content byte, in the third read
   std::vector<uint8_t> unsigned_(5000, 'x');
   EXPECT_EQ(Verify(Write("GOOD.QBC", good)), SIG_OK);
   EXPECT_EQ(Verify(Write("CHANGED.QBC", changed)), SIG_BAD_SIGNATURE);
