@@ -122,6 +122,13 @@ void SignatureHashValue(const Sha1& contentDigest, const PublicKeyView& key, con
 
 namespace {
 
+// r = g^s * y^e takes its exponents in pieces of this many bits, each piece against the table of its own
+// power of g or y (g, g^(2^36), g^(2^72), g^(2^108); y, y^(2^36)): a check then costs 36 squarings
+// instead of 144.
+constexpr int kPieceBits = 36;
+constexpr int kGPieces = (8 * kSecondNumberBytes + kPieceBits - 1) / kPieceBits;
+constexpr int kYPieces = (8 * kHashValueBytes + kPieceBits - 1) / kPieceBits;
+
 // A key made ready for checks: its group and the power tables of g and y. The same key checks the
 // executable, the set file and every base of a run, so the last few prepared keys are kept, each under
 // a copy of its whole record: a key whose bytes differ in any way is prepared afresh.
@@ -130,7 +137,7 @@ struct PreparedKey {
   uint16_t length = 0;
   BigNum p, q;
   Montgomery mont;
-  PowerTable g, y;
+  PowerTable g[kGPieces], y[kYPieces];
 };
 constexpr int kPreparedKeys = 4;
 PreparedKey gPrepared[kPreparedKeys];
@@ -149,8 +156,10 @@ int PrepareKey(const PublicKeyView& key, PreparedKey& out) {
   if (BigIsZero(out.q) || BigBitLength(out.q) > int(8 * kSecondNumberBytes)) return SIG_BAD_KEY;
   if (BigCompare(g, one) <= 0 || BigCompare(g, out.p) >= 0) return SIG_BAD_KEY;
   if (BigIsZero(y) || BigCompare(y, out.p) >= 0) return SIG_BAD_KEY;
-  PowerTableInit(out.g, g, out.mont);
-  PowerTableInit(out.y, y, out.mont);
+  PowerTableInit(out.g[0], g, out.mont);
+  for (int i = 1; i < kGPieces; ++i) PowerTableOfPower(out.g[i], out.g[i - 1], kPieceBits, out.mont);
+  PowerTableInit(out.y[0], y, out.mont);
+  for (int i = 1; i < kYPieces; ++i) PowerTableOfPower(out.y[i], out.y[i - 1], kPieceBits, out.mont);
   return SIG_OK;
 }
 
@@ -183,9 +192,19 @@ int CheckSignature(const Sha1& contentDigest, const PublicKeyView& key, const ui
   BigFromBytes(s, signature + kHashValueBytes, kSecondNumberBytes);
   if (BigCompare(s, prepared->q) >= 0) return SIG_BAD_SIGNATURE;
 
-  // r = g^s * y^e mod p
+  // r = g^s * y^e mod p, s and e in pieces
+  const PowerTable* tables[kGPieces + kYPieces];
+  BigNum pieces[kGPieces + kYPieces];
+  for (int i = 0; i < kGPieces; ++i) {
+    tables[i] = &prepared->g[i];
+    BigBitRange(pieces[i], s, i * kPieceBits, kPieceBits);
+  }
+  for (int i = 0; i < kYPieces; ++i) {
+    tables[kGPieces + i] = &prepared->y[i];
+    BigBitRange(pieces[kGPieces + i], e, i * kPieceBits, kPieceBits);
+  }
   BigNum r;
-  BigModExpPair(r, prepared->g, s, prepared->y, e, prepared->mont);
+  BigModExpProduct(r, tables, pieces, kGPieces + kYPieces, prepared->mont);
   uint8_t expected[kHashValueBytes];
   SignatureHashValue(contentDigest, key, r, expected);
   return std::memcmp(expected, signature, kHashValueBytes) == 0 ? SIG_OK : SIG_BAD_SIGNATURE;

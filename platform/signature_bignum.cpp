@@ -138,38 +138,54 @@ bool MontgomeryInit(Montgomery& ctx, const BigNum& modulus) {
   return true;
 }
 
-// r = a * b * R^-1 mod modulus, for a, b < modulus (one word-by-word reduction per limb of b).
-static void MontMul(BigNum& r, const BigNum& a, const BigNum& b, const Montgomery& ctx) {
-  const int n = ctx.limbs;
+// r = a * b * R^-1 mod modulus, for a, b < modulus: one pass per limb of b that adds a * b[i] and the
+// multiple of the modulus that clears the lowest limb, then shifts one limb down. The running value
+// stays below twice the modulus, so one limb above the modulus's holds its overflow.
+template <int N>
+static void MontMulLimbs(BigNum& r, const BigNum& a, const BigNum& b, const Montgomery& ctx, int n) {
+  if (N != 0) n = N;  // a fixed count lets the compiler lay the loops out
   const uint32_t* m = ctx.modulus.limb;
-  uint32_t t[kModulusMaxLimbs + 2] = {};
+  const uint32_t* x = a.limb;
+  uint32_t t[kModulusMaxLimbs + 1] = {};
   for (int i = 0; i < n; ++i) {
-    uint64_t c = 0;
-    for (int j = 0; j < n; ++j) {
-      c += t[j] + static_cast<uint64_t>(a.limb[j]) * b.limb[i];
-      t[j] = static_cast<uint32_t>(c);
-      c >>= 32;
-    }
-    c += t[n];
-    t[n] = static_cast<uint32_t>(c);
-    t[n + 1] = static_cast<uint32_t>(c >> 32);
-    uint32_t q = t[0] * ctx.inverse;
-    c = (t[0] + static_cast<uint64_t>(q) * m[0]) >> 32;
+    const uint32_t bi = b.limb[i];
+    uint64_t product = t[0] + static_cast<uint64_t>(x[0]) * bi;
+    const uint32_t q = static_cast<uint32_t>(product) * ctx.inverse;
+    uint64_t reduced = static_cast<uint32_t>(product) + static_cast<uint64_t>(q) * m[0];  // low limb 0
+    product >>= 32;
+    reduced >>= 32;
     for (int j = 1; j < n; ++j) {
-      c += t[j] + static_cast<uint64_t>(q) * m[j];
-      t[j - 1] = static_cast<uint32_t>(c);
-      c >>= 32;
+      product += t[j] + static_cast<uint64_t>(x[j]) * bi;
+      reduced += static_cast<uint32_t>(product) + static_cast<uint64_t>(q) * m[j];
+      t[j - 1] = static_cast<uint32_t>(reduced);
+      product >>= 32;
+      reduced >>= 32;
     }
-    c += t[n];
-    t[n - 1] = static_cast<uint32_t>(c);
-    t[n] = t[n + 1] + static_cast<uint32_t>(c >> 32);
+    product += t[n];
+    reduced += static_cast<uint32_t>(product);
+    t[n - 1] = static_cast<uint32_t>(reduced);
+    t[n] = static_cast<uint32_t>(product >> 32) + static_cast<uint32_t>(reduced >> 32);
   }
-  BigNum out;
-  BigSetZero(out);
-  for (int j = 0; j <= n; ++j) out.limb[j] = t[j];
-  if (BigCompare(out, ctx.modulus) >= 0) BigSub(out, out, ctx.modulus);
-  assert(BigCompare(out, ctx.modulus) < 0);
-  r = out;
+  // t < 2 * modulus: subtract the modulus once when t is not below it.
+  uint32_t less[kModulusMaxLimbs];
+  uint32_t borrow = 0;
+  for (int j = 0; j < n; ++j) {
+    const uint64_t d = static_cast<uint64_t>(t[j]) - m[j] - borrow;
+    less[j] = static_cast<uint32_t>(d);
+    borrow = static_cast<uint32_t>(d >> 63);
+  }
+  const bool keep = t[n] < borrow;  // t - modulus would be negative
+  const uint32_t* out = keep ? t : less;
+  for (int j = 0; j < n; ++j) r.limb[j] = out[j];
+  for (int j = n; j < kBigLimbs; ++j) r.limb[j] = 0;
+  assert(BigCompare(r, ctx.modulus) < 0);
+}
+
+static void MontMul(BigNum& r, const BigNum& a, const BigNum& b, const Montgomery& ctx) {
+  if (ctx.limbs == kModulusMaxLimbs)
+    MontMulLimbs<kModulusMaxLimbs>(r, a, b, ctx, ctx.limbs);
+  else
+    MontMulLimbs<0>(r, a, b, ctx, ctx.limbs);
 }
 
 // base mod modulus: a base already below the modulus (as the parameters of a valid key are) needs no division.
@@ -203,25 +219,44 @@ void PowerTableInit(PowerTable& t, const BigNum& base, const Montgomery& ctx) {
   for (int i = 2; i < kPowerTableSize; ++i) MontMul(t.power[i], t.power[i - 1], t.power[1], ctx);
 }
 
+void PowerTableOfPower(PowerTable& out, const PowerTable& in, int bits, const Montgomery& ctx) {
+  BigNum x = in.power[1];
+  for (int i = 0; i < bits; ++i) MontMul(x, x, x, ctx);
+  out.power[0] = in.power[0];
+  out.power[1] = x;
+  for (int i = 2; i < kPowerTableSize; ++i) MontMul(out.power[i], out.power[i - 1], x, ctx);
+}
+
+void BigBitRange(BigNum& r, const BigNum& a, int from, int count) {
+  BigSetZero(r);
+  for (int i = 0; i < count; ++i)
+    if (BigTestBit(a, from + i)) r.limb[i / 32] |= 1u << (i % 32);
+}
+
 // Four bits of an exponent, from bit 4 * digit up.
 static unsigned Digit(const BigNum& exponent, int digit) {
   return (exponent.limb[digit / 8] >> (4 * (digit % 8))) & 15u;
 }
 
-void BigModExpPair(BigNum& r, const PowerTable& g, const BigNum& a, const PowerTable& y, const BigNum& b,
-                   const Montgomery& ctx) {
-  const int bits = BigBitLength(a) > BigBitLength(b) ? BigBitLength(a) : BigBitLength(b);
-  BigNum x = g.power[0], one;
-  bool started = false;  // x is still 1: its squarings would change nothing
+void BigModExpProduct(BigNum& r, const PowerTable* const* tables, const BigNum* exponents, int count,
+                      const Montgomery& ctx) {
+  int bits = 0;
+  for (int k = 0; k < count; ++k)
+    if (BigBitLength(exponents[k]) > bits) bits = BigBitLength(exponents[k]);
+  BigNum x, one;
+  BigSetWord(one, 1);
+  MontMul(x, one, ctx.rSquared, ctx);  // 1 in Montgomery form
+  bool started = false;                // x is still 1: its squarings would change nothing
   for (int digit = (bits + 3) / 4 - 1; digit >= 0; --digit) {
     if (started)
       for (int i = 0; i < 4; ++i) MontMul(x, x, x, ctx);
-    const unsigned da = Digit(a, digit), db = Digit(b, digit);
-    if (da != 0) MontMul(x, x, g.power[da], ctx);
-    if (db != 0) MontMul(x, x, y.power[db], ctx);
-    started |= da != 0 || db != 0;
+    for (int k = 0; k < count; ++k) {
+      const unsigned d = Digit(exponents[k], digit);
+      if (d == 0) continue;
+      MontMul(x, x, tables[k]->power[d], ctx);
+      started = true;
+    }
   }
-  BigSetWord(one, 1);
   MontMul(r, x, one, ctx);
 }
 

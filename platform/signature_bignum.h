@@ -58,9 +58,14 @@ struct PowerTable {
 };
 // Fills the table for base (reduced first, so any base is accepted).
 void PowerTableInit(PowerTable& t, const BigNum& base, const Montgomery& ctx);
-// r = g^a * y^b mod modulus, from the tables of the two bases: the squarings are shared, so the pair
-// costs little more than the longer exponent alone.
-void BigModExpPair(BigNum& r, const PowerTable& g, const BigNum& a, const PowerTable& y, const BigNum& b,
-                   const Montgomery& ctx);
+// The table of base^(2^bits) from the table of base: one squaring per bit.
+void PowerTableOfPower(PowerTable& out, const PowerTable& in, int bits, const Montgomery& ctx);
+// r = the product of tables[k]'s base to the power exponents[k] mod modulus, for count bases: the
+// squarings are shared, so the product costs as many squarings as the longest exponent has bits.
+// Splitting a long exponent over the tables of base, base^(2^b), base^(2^2b) ... shortens it.
+void BigModExpProduct(BigNum& r, const PowerTable* const* tables, const BigNum* exponents, int count,
+                      const Montgomery& ctx);
+// r = the count bits of a from bit from on.
+void BigBitRange(BigNum& r, const BigNum& a, int from, int count);
 
 }  // namespace zorsig

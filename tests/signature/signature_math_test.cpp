@@ -88,11 +88,12 @@ TEST(BigNum, MontgomeryPowerAgreesWithRepeatedMultiplication) {
   }
 }
 
-// The paired power with shared squarings equals the product of the two single powers, also for exponents
-// of different lengths, zero exponents and bases at or above the modulus.
-TEST(BigNum, PairedPowerEqualsTheProductOfTheSinglePowers) {
+// The product of powers with shared squarings equals the product of the single powers: for one base, for
+// two, and for exponents split into pieces against the tables of base^(2^b); also for zero exponents,
+// exponents of different lengths and bases at or above the modulus.
+TEST(BigNum, ProductOfPowersEqualsTheSinglePowersMultiplied) {
   std::mt19937_64 rng(5);
-  for (int bits : {17, 160, 512}) {
+  for (int bits : {17, 33, 160, 480, 512}) {
     for (int round = 0; round < 6; ++round) {
       BigNum m = Random(rng, bits);
       m.limb[(bits - 1) / 32] |= 1u << ((bits - 1) % 32);
@@ -101,15 +102,31 @@ TEST(BigNum, PairedPowerEqualsTheProductOfTheSinglePowers) {
       ASSERT_TRUE(MontgomeryInit(mont, m));
       BigNum g = Random(rng, round == 5 ? bits + 30 : bits - 1), y = Random(rng, bits - 1);
       BigNum a = Random(rng, round == 0 ? 0 : 144), b = Random(rng, round == 1 ? 0 : 4 + 17 * round);
-      PowerTable tg, ty;
-      PowerTableInit(tg, g, mont);
-      PowerTableInit(ty, y, mont);
-      BigNum paired, ga, yb, product;
-      BigModExpPair(paired, tg, a, ty, b, mont);
+      BigNum ga, yb, expected;
       BigModExp(ga, g, a, mont);
       BigModExp(yb, y, b, mont);
-      BigMulMod(product, ga, yb, m);
-      EXPECT_EQ(BigCompare(paired, product), 0) << bits << " bits, round " << round;
+      BigMulMod(expected, ga, yb, m);
+
+      PowerTable tg[4], ty;
+      PowerTableInit(tg[0], g, mont);
+      for (int i = 1; i < 4; ++i) PowerTableOfPower(tg[i], tg[i - 1], 36, mont);
+      PowerTableInit(ty, y, mont);
+      const PowerTable* single[] = {&tg[0]};
+      BigNum one;
+      BigModExpProduct(one, single, &a, 1, mont);
+      EXPECT_EQ(BigCompare(one, ga), 0) << bits << " bits, round " << round << ", one base";
+      const PowerTable* pair[] = {&tg[0], &ty};
+      const BigNum pairExponents[] = {a, b};
+      BigNum paired;
+      BigModExpProduct(paired, pair, pairExponents, 2, mont);
+      EXPECT_EQ(BigCompare(paired, expected), 0) << bits << " bits, round " << round << ", two bases";
+      const PowerTable* split[] = {&tg[0], &tg[1], &tg[2], &tg[3], &ty};
+      BigNum pieces[5];
+      for (int i = 0; i < 4; ++i) BigBitRange(pieces[i], a, 36 * i, 36);
+      pieces[4] = b;
+      BigNum viaPieces;
+      BigModExpProduct(viaPieces, split, pieces, 5, mont);
+      EXPECT_EQ(BigCompare(viaPieces, expected), 0) << bits << " bits, round " << round << ", pieces";
     }
   }
 }
