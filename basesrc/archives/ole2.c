@@ -2,7 +2,8 @@
    directory's red-black trees is an entry, named by its storages' path ("Storage/Stream"), in the order
    of the trees (left, the entry, right; a storage's streams right after the storage). The first call
    reads the directory and the chains of the mini stream and the mini FAT once into a catalogue that
-   lives until the last call; every stream is then read through its chain of sectors, or of mini sectors
+   lives until the last call (with the list of the FAT's own sectors, so that no step along a chain
+   walks the DIFAT chain); every stream is then read through its chain of sectors, or of mini sectors
    inside the root's mini stream when it is below the cutoff. Every walk along a chain stamps the
    sectors it meets and every directory entry is visited once, so a loop or a chain out of the file
    ends as corrupted instead of running on; the streams met before the damage are still scanned. A
@@ -29,6 +30,8 @@ typedef struct {
   u32 shift, size, miniSize, cutoff, sectors, fatSectors;
   u32 miniFat, rootStart, rootSize;
   u32 start;
+  u32* fat;     /* the FAT's sectors in order, read once from the header and the DIFAT chain (0: not read) */
+  u32 fatKnown; /* how many of them could be read */
 } OleFile;
 
 /* What the first call gathers: the directory, the walk's order of the streams, each entry's storage,
@@ -66,6 +69,11 @@ static int OleFatSector(const OleFile* f, u32 k, u32* sector) {
   u32 per = f->size / 4 - 1, at, steps = 0;
   u8 v[4];
   if (k >= f->fatSectors) return 0;
+  if (f->fat) {
+    if (k >= f->fatKnown) return 0;
+    *sector = f->fat[k];
+    return 1;
+  }
   if (k < OLE_DIFAT_IN_HEADER) {
     *sector = ZorDword(f->h + 0x4C + 4 * k);
     return 1;
@@ -108,7 +116,29 @@ static int OleOpen(u32 start, OleFile* f) {
   if (f->sectors) --f->sectors; /* the header takes the first */
   f->rootStart = OLE_END;
   f->rootSize = 0;
+  f->fat = 0;
+  f->fatKnown = 0;
   return 1;
+}
+
+/* Reads the FAT's sectors in order once: the header's, then those of the DIFAT chain, as far as they
+   can be read (as OleFatSector would find them), so that a step along a chain does not walk the DIFAT
+   chain from its start. Only as many as the file's sectors need are kept. piece holds a sector. */
+static void OleFatTable(OleFile* f, u8* piece) {
+  u32 per = f->size / 4 - 1, room = f->sectors / (f->size / 4) + 1, n, k, at, hops = 0;
+  if (room > f->fatSectors) room = f->fatSectors;
+  f->fat = (u32*)New((room + 1) * 4);
+  if (!f->fat) return; /* the lookups then walk the chain each time */
+  n = room < OLE_DIFAT_IN_HEADER ? room : OLE_DIFAT_IN_HEADER;
+  for (k = 0; k < n; ++k) f->fat[k] = ZorDword(f->h + 0x4C + 4 * k);
+  at = ZorDword(f->h + 0x44);
+  while (n < room) {
+    if (at >= f->sectors || !ArcReadAt(OleOffset(f, at), piece, f->size)) break;
+    for (k = 0; k < per && n < room; ++k) f->fat[n++] = ZorDword(piece + 4 * k);
+    at = ZorDword(piece + 4 * per);
+    if (++hops > f->sectors) break;
+  }
+  f->fatKnown = n;
 }
 
 static const u8* OleDirEntry(const OleCatalogue* k, u32 index) { return k->dir + index * OLE_ENTRY; }
@@ -195,10 +225,12 @@ static OleCatalogue* OleCatalogueOpen(u32 start, u8* damaged) {
     return 0;
   }
   memset(k->stamp, 0, (k->f.sectors + 1) * 4);
+  OleFatTable(&k->f, k->piece);
   per = k->f.size / OLE_ENTRY;
   room = k->f.sectors < OLE_ENTRIES_MAX / per ? k->f.sectors : OLE_ENTRIES_MAX / per;
   dirChain = (u32*)New((room + 1) * 4);
   if (!dirChain) {
+    if (k->f.fat) Delete(k->f.fat);
     Delete(k->stamp);
     Delete(k);
     return 0;
@@ -208,6 +240,7 @@ static OleCatalogue* OleCatalogueOpen(u32 start, u8* damaged) {
   k->dir = (u8*)New(k->entries * OLE_ENTRY + 1);
   if (!k->dir) {
     Delete(dirChain);
+    if (k->f.fat) Delete(k->f.fat);
     Delete(k->stamp);
     Delete(k);
     return 0;
@@ -267,6 +300,7 @@ static void OleCatalogueClose(OleState* s) {
   if (k->miniFatChain) Delete(k->miniFatChain);
   if (k->stamp) Delete(k->stamp);
   if (k->miniStamp) Delete(k->miniStamp);
+  if (k->f.fat) Delete(k->f.fat);
   Delete(k);
   s->catalogue = 0;
 }

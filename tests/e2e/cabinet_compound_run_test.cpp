@@ -187,6 +187,30 @@ TEST_F(CabinetCompoundRun, DamagedCompoundFiles) {
   EXPECT_NE(Report().find("Corrupted :      5"), std::string::npos) << Report();
 }
 
+// A compound file too large for the header's list of FAT sectors (gsf createole, 512-byte sectors): the
+// FAT's later sectors are listed by the DIFAT chain, read once. A stream that runs through all of them
+// is found whole; the same file with its DIFAT chain cut after the first DIFAT sector, or running into
+// itself, is corrupted, with the stream scanned as far as its chain could be followed.
+TEST_F(CabinetCompoundRun, FatListedByTheDifatChain) {
+  Write("t/doc/Big", kEicar + std::string(18 << 20, 'x'));
+  ASSERT_EQ(Sh("gsf createole whole.doc doc && rm -r doc"), 0);
+  const std::string whole = Read("t/whole.doc");
+  ASSERT_EQ(GetDword(whole, 0x1E) & 0xFFFF, 9u);  // 512-byte sectors
+  ASSERT_GT(GetDword(whole, 0x48), 1u);           // a DIFAT chain of more than one sector
+  const size_t difat = 512 + static_cast<size_t>(GetDword(whole, 0x44)) * 512;
+  std::string cut = whole, loop = whole;
+  PutDword(cut, difat + 508, 0x00FFFFFF);
+  PutDword(loop, difat + 508, GetDword(whole, 0x44));
+  Write("t/cut.doc", cut);
+  Write("t/loop.doc", loop);
+  EXPECT_EQ(Scan({"/Y"}), 4) << Report();
+  for (const char* doc : {"whole.doc", "cut.doc", "loop.doc"})
+    EXPECT_TRUE(HasLine(std::string(doc) + "/doc/Big\tinfected: EICAR-Test-File")) << doc << "\n" << Report();
+  EXPECT_FALSE(HasLine("whole.doc\tcorrupted.")) << Report();
+  EXPECT_TRUE(HasLine("cut.doc\tcorrupted.")) << Report();
+  EXPECT_TRUE(HasLine("loop.doc\tcorrupted.")) << Report();
+}
+
 // An installer database of msibuild cut in half still has its header: it is a corrupted compound file, not
 // a file that goes unnamed.
 TEST_F(CabinetCompoundRun, CutInstallerDatabase) {
