@@ -149,6 +149,36 @@ TEST_F(FatDrive, SearchAndReadWhatMcopyWrote) {
   }
 }
 
+// A walk leaves the details of host files for later; an image drive's listing has them at no cost, so
+// there every entry comes in full, with the system and hidden bits the FAT entry carries.
+TEST_F(FatDrive, ASearchLeavingDetailsForLaterListsAnImageInFull) {
+  MustShell("rm -f v.img && mkfs.fat -F 16 -C v.img 20000");
+  Fill("v.img");
+  MustShell("mattrib -i v.img +s +h ::/DIR/Sub/ro.txt");
+  MapImage("v.img");
+  for (const char* mask : {"D:\\*.*", "D:\\DIR\\*.*", "D:\\DIR\\Sub\\*.*"}) {
+    std::vector<std::string> all, later;
+    FindData data;
+    for (bool more = FindFirst(mask, 0x37, data); more; more = FindNext(data))
+      all.push_back(std::string(data.name) + " " + std::to_string(data.attributes) + " " + std::to_string(data.size) +
+                    " " + std::to_string(data.date) + " " + std::to_string(data.time));
+    FindClose(data);
+    for (bool more = FindFirst(mask, 0x37, data, FindDetail::Later); more; more = FindNext(data)) {
+      EXPECT_TRUE(data.detailed) << data.name;
+      EXPECT_TRUE(FindDetails(data)) << data.name;
+      later.push_back(std::string(data.name) + " " + std::to_string(data.attributes) + " " +
+                      std::to_string(data.size) + " " + std::to_string(data.date) + " " + std::to_string(data.time));
+    }
+    FindClose(data);
+    EXPECT_EQ(later, all) << mask;
+  }
+  FindData data;
+  ASSERT_TRUE(FindFirst("D:\\DIR\\Sub\\ro.txt", 0x37, data, FindDetail::Later));
+  EXPECT_EQ(data.attributes, ATTR_ARCHIVE | ATTR_READONLY | ATTR_SYSTEM | ATTR_HIDDEN);
+  EXPECT_EQ(data.size, 12u);
+  FindClose(data);
+}
+
 TEST_F(FatDrive, EveryWriteLeavesAVolumeThatFsckAndMtoolsAccept) {
   for (const Volume& v : kVolumes) {
     SCOPED_TRACE(v.what);
