@@ -156,17 +156,19 @@ bool ScanListFile() {
 
   for (const std::string& line : ListFileLines(text)) {
     if (!gRun.ScanActive) break;
+    // One search names the entry, its size and whether it is a folder; what it does not list as that
+    // entry (a drive root, a name ending in a separator, a link to a folder) is asked about as a folder.
     uint32_t fileSize = 0;
-    bool isFolder = FolderExists(line.c_str());
-    if (!isFolder) {
-      // Only a started search may be closed: the record of a skipped one holds stack garbage.
-      FindData found;
-      if (FindFirst(line.c_str(), ATTR_LIST_ALL, found)) {
-        fileSize = found.size;
-        isFolder = (found.attributes & ATTR_DIRECTORY) != 0;
-      }
-      FindClose(found);
+    bool isFolder = false;
+    FindData found{};  // closed below whether or not a search started
+    const bool namesEntry = line.find_last_of("\\/:") != line.size() - 1;
+    if (namesEntry && FindFirst(line.c_str(), ATTR_LIST_ALL, found)) {
+      fileSize = found.size;
+      isFolder = (found.attributes & ATTR_DIRECTORY) != 0;
+    } else {
+      isFolder = FolderExists(line.c_str());
     }
+    FindClose(found);
     if (isFolder) continue;
     // The line names the file exactly as written; the platform resolves its spelling as for any path.
     if (line.size() >= OBJECT_NAME_SIZE) {

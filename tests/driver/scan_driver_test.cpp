@@ -1,6 +1,7 @@
 // The scan driver: the list file, entry targets with a mask part, the confirmations, "nothing to scan",
 // deselection of entries and the verdict rules.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/terminal.h"
 #include "scanner/console_output.h"
@@ -57,7 +58,9 @@ __attribute__((noinline)) void PaintStack() {
 TEST_F(ScanAllTest, ListFileLinesNamingFoldersAreSkippedWhereverTheyStand) {
   Make("work/one.com");
   MakeDir("work/sub");
-  Make("list.txt", "C:\\work\\sub\r\nC:\\work\r\nC:\\work\\one.com\r\nC:\\work\\sub\r\n");
+  // A drive root and a link to a folder are no entries a search lists: still folders, still skipped.
+  ASSERT_EQ(symlink((root_ + "/work/sub").c_str(), (root_ + "/work/link").c_str()), 0);
+  Make("list.txt", "C:\\work\\sub\r\nC:\\work\r\nC:\\\r\nC:\\work\\sub\\\r\nC:\\work\\link\r\nC:\\work\\one.com\r\nC:\\work\\sub\r\n");
   gRun.options.ListFile = "C:\\list.txt";
   PaintStack();
   ScanAll();
