@@ -20,9 +20,6 @@ constexpr size_t ALT_STACK_SIZE = 65536;
 constexpr long TICK_MICROSECONDS = 100000;  // a stopped call ends within one tick of CPU time
 constexpr uint32_t DEFAULT_BUDGET_MS = 5000;
 const int kFaultSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE};
-// The clock of the time budget. Its start is taken at every outermost call, several times a file, and
-// the coarse clock reads in a third of the time; its few milliseconds of grain are far below the tick.
-constexpr clockid_t BUDGET_CLOCK = CLOCK_MONOTONIC_COARSE;
 
 }  // namespace
 
@@ -142,7 +139,11 @@ volatile sig_atomic_t tickArmed = 0;
 timer_t tickTimer;
 volatile sig_atomic_t tickTimerMade = 0;
 uint32_t budgetMs = DEFAULT_BUDGET_MS;
-struct timespec outerStart = {};   // when the outermost call began
+// The budget counts the ticks of the process's processor time since the outermost call began (or
+// last said it makes progress): an endless loop is code that runs, and a machine busy with other work
+// slows a call down without making it one. Taking the start is one read, several times a file.
+volatile sig_atomic_t ticks = 0;
+sig_atomic_t outerStartTick = 0;
 [[maybe_unused]] uint16_t hostFs = 0, hostGs = 0;   // the process's own selectors
 bool installed = false;
 // Set when a fault outside base code put the previous handlers back: the next guarded call installs
@@ -192,12 +193,11 @@ void SetTick(bool on) {
   tickArmed = on;
 }
 
+// Called from the tick: past the budget once more of its ticks went by than the budget holds, that is
+// after budget to budget plus one tick of processor time.
 bool PastBudget() {
   if (budgetMs == 0) return false;
-  struct timespec now;
-  clock_gettime(BUDGET_CLOCK, &now);
-  int64_t ms = (static_cast<int64_t>(now.tv_sec) - outerStart.tv_sec) * 1000 +
-               (static_cast<int64_t>(now.tv_nsec) - outerStart.tv_nsec) / 1000000;
+  int64_t ms = static_cast<int64_t>(static_cast<uint32_t>(ticks - outerStartTick)) * (TICK_MICROSECONDS / 1000);
   return ms > static_cast<int64_t>(budgetMs);
 }
 
@@ -227,6 +227,7 @@ __attribute__((no_stack_protector)) void OnTick(int, siginfo_t*, void* context) 
     SetTick(false);  // nothing to watch until the next guarded call
     return;
   }
+  ticks = ticks + 1;
   if (abortPending == GUARD_RETURNED) {
     if (interruptPending) abortPending = GUARD_INTERRUPTED;
     else if (PastBudget()) abortPending = GUARD_TIMEOUT;
@@ -335,7 +336,7 @@ int GuardedCall(const void* entry, const uint32_t* args, unsigned count, int32_t
     ReinstallFaultHandlers();
   }
   if (level == 0) {
-    clock_gettime(BUDGET_CLOCK, &outerStart);
+    outerStartTick = ticks;
     if (!tickArmed) SetTick(true);
   }
   Frame frame;
@@ -385,7 +386,7 @@ void GuardServiceLeave() {
 }
 
 void GuardProgress() {
-  if (depth > 0) clock_gettime(BUDGET_CLOCK, &outerStart);
+  if (depth > 0) outerStartTick = ticks;
 }
 
 void GuardNoteInterrupt() {

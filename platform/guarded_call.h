@@ -34,7 +34,8 @@ struct GuardReport {
 // an abnormal end (then *report says what happened when report is not null).
 int GuardedCall(const void* entry, const uint32_t* args, unsigned count, int32_t* answer, GuardReport* report);
 
-// Time one outermost guarded call may run before it is stopped, in milliseconds; 0 means no limit.
+// Processor time one outermost guarded call may use before it is stopped, in milliseconds (checked every
+// tick of 100 ms); 0 means no limit. Time the process waits (for a key, a disk, other programs) is not counted.
 void SetGuardBudget(uint32_t milliseconds);
 uint32_t GuardBudget();
 

@@ -143,6 +143,29 @@ __attribute__((cdecl, force_align_arg_pointer)) int AskThenWork() {
   return 1;
 }
 
+// Base code held up 1.5 s (a machine busy with other programs, a slow disk), then working 0.3 s: the
+// budget of 1 s counts processor time, so the call is no endless loop.
+__attribute__((cdecl, force_align_arg_pointer)) int HeldUpThenWork() {
+  struct timespec pause = {1, 500000000};
+  nanosleep(&pause, nullptr);
+  gCallsLeft = 6;
+  gSayProgress = false;
+  while (WorkAWhile() > 0) {
+  }
+  return 1;
+}
+
+TEST(GuardedCall, TimeHeldUpIsNotTheCallsTime) {
+  const uint32_t held = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&HeldUpThenWork));
+  const void* entry = Code({0xB8, static_cast<uint8_t>(held), static_cast<uint8_t>(held >> 8),
+                            static_cast<uint8_t>(held >> 16), static_cast<uint8_t>(held >> 24), 0xFF, 0xD0, 0xC3});
+  SetGuardBudget(1000);
+  int32_t answer = -1;
+  EXPECT_EQ(GuardedCall(entry, nullptr, 0, &answer, nullptr), GUARD_RETURNED);
+  EXPECT_EQ(answer, 1);
+  SetGuardBudget(5000);
+}
+
 TEST(GuardedCall, TheUsersTimeToAnswerIsNotTheCallsTime) {
   TerminalSinks sinks{};
   sinks.writeOut = sinks.writeScreen = NoOutput;
