@@ -265,10 +265,12 @@ bool IsPlainName(const std::string& names) {
 
 // The search for a plain name: the name looked up directly (the platform's case-insensitive
 // resolution finds the entry, exact spelling first) instead of listing the whole folder, which made a
-// list file of n names in one folder cost n listings of it. Returns: false when the name is not there
-// as an entry the search would list; the caller then searches the usual way.
-bool FindPlainName(const std::string& folder, const std::string& hostFolder, const std::string& names,
-                   uint32_t attributes, FindData& data) {
+// list file of n names in one folder cost n listings of it. The one entry stays registered while the
+// search is open, so that the calls which take it up (attributes, open) do not ask the host again.
+// Returns: false when the name is not there as an entry the search would list; the caller then
+// searches the usual way.
+bool FindPlainName(const std::string& folder, const std::string& hostFolder, const std::string& fullFolder,
+                   const std::string& names, uint32_t attributes, FindData& data) {
   std::string full = folder;
   if (full.back() != '\\' && full.back() != '/' && full.back() != ':') full += '\\';
   std::string host;
@@ -284,6 +286,10 @@ bool FindPlainName(const std::string& folder, const std::string& hostFolder, con
     return false;
   auto* state = new DirSearchState;
   state->entries.push_back(std::move(entry));
+  state->listed.dosFolder = fullFolder;
+  state->listed.hostFolder = hostFolder;
+  state->listed.entries = &state->entries;
+  ListedFolderAddWithoutHandle(state->listed);
   data.state = state;
   return FindNext(data);
 }
@@ -304,7 +310,7 @@ bool FindFirst(const char* mask, uint32_t attributes, FindData& data, FindDetail
     return FindFirstOnImage(volume, folderNames, names, attributes, data);
   if (!DosToHost(folder.c_str(), hostFolder) || !DosFullPath(folder.c_str(), fullFolder)) return false;
   gLastFindProblem = PathProblem::None;
-  if (IsPlainName(names) && FindPlainName(folder, hostFolder, names, attributes, data)) return true;
+  if (IsPlainName(names) && FindPlainName(folder, hostFolder, fullFolder, names, attributes, data)) return true;
   DIR* dir = HostCallTable().opendir(hostFolder.c_str());
   if (dir == nullptr) {
     gLastFindProblem = ProblemFromHostError(errno);

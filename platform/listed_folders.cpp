@@ -115,6 +115,16 @@ void ListedFolderAdd(ListedFolder& folder) {
   gRegistered.push_back(&folder);
 }
 
+void ListedFolderAddWithoutHandle(ListedFolder& folder) {
+  ListedFolderRemove(folder);
+  if (gRegistered.size() >= kRegisteredLimit) {
+    gRegistered.front()->registered = false;
+    gRegistered.erase(gRegistered.begin());
+  }
+  folder.registered = true;
+  gRegistered.insert(gRegistered.begin(), &folder);
+}
+
 void ListedFolderRemove(ListedFolder& folder) {
   DropAheadOf(folder);
   CloseHandle(folder);

@@ -66,6 +66,9 @@ void ListedDropOpenedAhead();
 
 // Registers a folder as the newest; it takes the open handle over (the one before closes its own).
 void ListedFolderAdd(ListedFolder& folder);
+// Registers a folder that holds no handle (the listing of one named entry) behind the others, so that
+// the newest folder keeps its handle.
+void ListedFolderAddWithoutHandle(ListedFolder& folder);
 // Unregisters a folder and closes its handle. Safe on one that is not registered.
 void ListedFolderRemove(ListedFolder& folder);
 // Finds the entry a DOS path names when the path is a registered folder in full DOS form, "\" and an

@@ -168,14 +168,15 @@ bool ScanListFile() {
     } else {
       isFolder = FolderExists(line.c_str());
     }
-    FindClose(found);
-    if (isFolder) continue;
     // The line names the file exactly as written; the platform resolves its spelling as for any path.
-    if (line.size() >= OBJECT_NAME_SIZE) {
+    // The search stays open while the file is scanned: what it found answers the scan's first questions.
+    if (isFolder) {
+    } else if (line.size() >= OBJECT_NAME_SIZE) {
       ReportUnscanned(line, PathProblem::TooLong);  // the engine cannot name it
-      continue;
+    } else {
+      ScanFile(line.c_str(), fileSize, mode);
     }
-    ScanFile(line.c_str(), fileSize, mode);
+    FindClose(found);
   }
   // A cancelled scan keeps the list: it still names the files that were not scanned.
   if (gRun.options.DeleteListAfterScan && gRun.ScanActive) FileDelete(gRun.options.ListFile.c_str());

@@ -1,8 +1,12 @@
 // The scan driver: the list file, entry targets with a mask part, the confirmations, "nothing to scan",
 // deselection of entries and the verdict rules.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstring>
+
+#include "platform/host_calls.h"
 #include "platform/terminal.h"
 #include "scanner/console_output.h"
 #include "scanner/scan_driver.h"
@@ -36,6 +40,32 @@ TEST_F(ScanAllTest, ListFileScansExactlyTheNamedFiles) {
   EXPECT_EQ(ScannedNames(), (Names{"C:\\work\\one.com", "c:\\work\\two.exe", "C:\\work\\gone.com"}));
   EXPECT_EQ(gSettings.Locations->FileMask, 2);  // restored after the list
   EXPECT_TRUE(FileExists("C:\\list.txt"));
+}
+
+// Stat calls that name a file of the list by its path, counted through the host call table.
+int gNamedStats = 0;
+bool NamesListedFile(const char* path) { return std::strstr(path, "/work/f") != nullptr; }
+
+TEST_F(ScanAllTest, ListFileNamesAreLookedUpOnceForTheirScan) {
+  std::string list;
+  for (int i = 0; i < 20; ++i) {
+    Make("work/f" + std::to_string(i) + ".com");
+    list += "C:\\work\\f" + std::to_string(i) + ".com\r\n";
+  }
+  Make("list.txt", list);
+  gRun.options.ListFile = "C:\\list.txt";
+  const HostCalls saved = HostCallTable();
+  gNamedStats = 0;
+  HostCallTable().stat = [](const char* p, struct stat* st) { return gNamedStats += NamesListedFile(p), ::stat(p, st); };
+  HostCallTable().lstat = [](const char* p, struct stat* st) {
+    return gNamedStats += NamesListedFile(p), ::lstat(p, st);
+  };
+  ScanAll();
+  HostCallTable() = saved;
+  EXPECT_EQ(ScannedNames().size(), 20u);
+  // The search that tells file from folder finds the name (its spelling, then the entry); attributes
+  // and the open take what it found. Each further lookup of the same name used to cost a stat.
+  EXPECT_LE(gNamedStats, 2 * 20);
 }
 
 TEST_F(ScanAllTest, ListFileDeletedAfterScanWhenAsked) {
