@@ -14,10 +14,17 @@ typedef unsigned int __attribute__((may_alias, aligned(1))) word_t;  /* a word a
 
 void* memcpy(void* dest, const void* src, size_t n) {
   void* d = dest;
-  size_t words = n >> 2, rest = n & 3;
-  __asm__ volatile("rep movsl\n\tmovl %3, %%ecx\n\trep movsb"
-                   : "+D"(d), "+S"(src), "+c"(words)
-                   : "r"(rest)
+  /* Up to three bytes first, so that the word moves store to aligned words: a string move that stores
+     across word boundaries runs at two thirds of the speed. */
+  size_t lead = (0u - (size_t)dest) & 3u;
+  size_t words, rest;
+  if (lead > n) lead = n;
+  n -= lead;
+  words = n >> 2;
+  rest = n & 3;
+  __asm__ volatile("rep movsb\n\tmovl %3, %%ecx\n\trep movsl\n\tmovl %4, %%ecx\n\trep movsb"
+                   : "+D"(d), "+S"(src), "+c"(lead)
+                   : "r"(words), "r"(rest)
                    : "memory");
   return dest;
 }
@@ -41,10 +48,16 @@ void* memmove(void* dest, const void* src, size_t n) {
 void* memset(void* dest, int value, size_t n) {
   void* d = dest;
   unsigned int pattern = (unsigned char)value * 0x01010101u;
-  size_t words = n >> 2, rest = n & 3;
-  __asm__ volatile("rep stosl\n\tmovl %3, %%ecx\n\trep stosb"
-                   : "+D"(d), "+c"(words)
-                   : "a"(pattern), "r"(rest)
+  /* Aligned word stores, as in memcpy: the page tails an entry clears start wherever its data ended. */
+  size_t lead = (0u - (size_t)dest) & 3u;
+  size_t words, rest;
+  if (lead > n) lead = n;
+  n -= lead;
+  words = n >> 2;
+  rest = n & 3;
+  __asm__ volatile("rep stosb\n\tmovl %3, %%ecx\n\trep stosl\n\tmovl %4, %%ecx\n\trep stosb"
+                   : "+D"(d), "+c"(lead)
+                   : "a"(pattern), "r"(words), "r"(rest)
                    : "memory");
   return dest;
 }
