@@ -163,12 +163,24 @@ bool MayWrite(uintptr_t p, uint32_t n) {
 }  // namespace
 
 int CallBaseCode(const BaseCodeSite& site, const void* entry, std::initializer_list<uint32_t> args, int failAnswer) {
+  // _Page_C may still owe the object's zeros: only the kernel's _GetFirstEntry, which writes all of it
+  // first, may run before they are paid.
+  bool filling = false;
+  if (TheMatch && TheMatch->pageCOwed) {
+    filling = !objectEnded && TheEngine && entry == reinterpret_cast<const void*>(TheEngine->procs.GetFirstEntry);
+    if (!filling) SettlePageC();
+  }
   if (objectEnded || !entry) return failAnswer;
   WorkArea* wa = TheWorkArea;
   uint32_t before = wa ? wa->RFlags : 0;
   int32_t answer = 0;
   GuardReport report;
   int outcome = GuardedCall(entry, args.begin(), static_cast<unsigned>(args.size()), &answer, &report);
+  if (filling) {
+    // An entry presented means the page was written; after no entry or a fault it is zeroed as owed.
+    if (outcome == GUARD_RETURNED && answer != 0) TheMatch->pageCOwed = false;
+    else SettlePageC();
+  }
   if (wa) wa->RFlags = KeepEngineFlags(before, wa->RFlags);
   if (outcome == GUARD_RETURNED) return answer;
   if (outcome == GUARD_INTERRUPTED) {

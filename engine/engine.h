@@ -50,6 +50,7 @@ struct Engine {
   char setPath[SET_PATH_SIZE] = {};         // set file last loaded
   KernelProcedures procs{};                 // kernel procedures, stubs until a base supplies them
   uint32_t memoryProbeCell = 0;             // the data cell _gr01 of the bases (0 none): the memory probe goes there
+  bool kernelFillsPageC = false;            // the kernel's _GetFirstEntry writes all of _Page_C before reading it
   std::vector<PublicSymbol*> publics;       // the public symbol table
   std::vector<PublicSymbol*> retired;       // replaced publics whose storage modules may still use
   WorkArea* workArea = nullptr;             // the work area (also TheWorkArea)

@@ -203,6 +203,7 @@ void PackedStep(Engine& e, ScanObject* o, EntryLoop& loop) {
 // The archive check: the file as an archive from its start, behind its MZ image, and at the offset _GetArchOffs gave.
 void ContainerStep(Engine& e, ScanObject* o, ObjectRun& run) {
   WorkArea* wa = TheWorkArea;
+  SettlePageCIfOwed();  // a file that was not scanned reaches the containers with the page still owed
   uint32_t length = wa->File_Length;
   // The archive procedures tried at the start may read into _Header; the MZ test and the image end must
   // come from the file's own first bytes, or an archive behind the image would go unseen.
@@ -244,6 +245,7 @@ void FinishFilePass(Engine& e, ScanObject* o, ObjectRun& run) {
   if (run.fileRead && !run.archiveFound && o->Packed_Level == 0 && (o->Mode & MODE_REDUNDANT) &&
       !TheMatch->stopFlag) {
     TheWorkArea->RFlags = 0;
+    SettlePageCIfOwed();  // the window is _Page_C
     found = RedundantScan(e, o) != 0;
     CollectFlags(o);
   }

@@ -119,6 +119,13 @@ void TakeKernelProcedures(Engine& e) {
   const PublicSymbol* probe = FindPublic(e, "_gr01");
   // A function named like the cell is code: writing the probe's address there would overwrite it.
   e.memoryProbeCell = probe && probe->value && PublicIsData(e, probe->value, sizeof(uint32_t)) ? probe->value : 0;
+  // A kernel may say (a nonzero word _KernelFillsPageC) that its _GetFirstEntry of a file writes all of
+  // _Page_C before it reads any of it; the object's start then leaves that page to it (SettlePageC).
+  const PublicSymbol* fills = FindPublic(e, "_KernelFillsPageC");
+  uint32_t word = 0;
+  if (fills && fills->value && PublicIsData(e, fills->value, sizeof word))
+    std::memcpy(&word, reinterpret_cast<const void*>(static_cast<uintptr_t>(fills->value)), sizeof word);
+  e.kernelFillsPageC = word != 0;
 }
 
 // Loads the bases named by the set file; stops when the front end says a corrupted base ends the load.
@@ -175,6 +182,7 @@ void ResetKernelProcedures(Engine& e) {
   // The code it pointed into goes with the bases; a stale pointer would jump into freed memory.
   e.procs.GetArchOffs = nullptr;
   e.memoryProbeCell = 0;
+  e.kernelFillsPageC = false;
 }
 
 void UnloadBases(Engine& e) {

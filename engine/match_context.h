@@ -38,6 +38,7 @@ struct MatchContext {
   Base* currentBase = nullptr;                 // the base whose record is being tried
   CachedFile* currentFile = nullptr;           // the stream being scanned
   int32_t savePagesCounter = -1;               // _SavePages dump index, counts down
+  bool pageCOwed = false;                      // _Page_C still owes the zeros of the object's start
   std::vector<uint32_t> candidates;            // file records an entry search tries (kept to avoid allocating)
   uint8_t* memoryImage = nullptr;              // image of real-mode memory while the memory scan holds one
   const uint8_t* frontEndImage = nullptr;      // the last sector image the front end gave base code
@@ -60,6 +61,13 @@ struct SaveBlock {
 // Chooses the current object's temporary folder at its first use (most objects never need one, and the
 // choice costs file-system look-ups on every object). Returns: its drive root ("" when there is none).
 const char* ObjectTempRoot();
+
+// Zeroes _Page_C when the object's start left it to the kernel's _GetFirstEntry and something else is
+// about to see it (base code, a record check, the redundant scan).
+void SettlePageC();
+inline void SettlePageCIfOwed() {
+  if (TheMatch && TheMatch->pageCOwed) SettlePageC();
+}
 
 // Frees every block of the work area's save stack.
 void EmptySaveStack();

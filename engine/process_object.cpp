@@ -1,6 +1,7 @@
 // ProcessObject: set-up of one object, the dispatch by object type, and the closing step every object
 // type shares. The file pass lives in file_pass.cpp, the sector passes in sector_pass.cpp, the memory
 // pass in memory_pass.cpp.
+#include <cstddef>
 #include <cstring>
 
 #include "engine/base_call_guard.h"
@@ -20,6 +21,22 @@ void CopyName(char* dst, const char* src, size_t size) {
   size_t n = strnlen(src, size - 1);
   std::memcpy(dst, src, n);
   dst[n] = '\0';
+}
+
+// Zeroes the work area for a new top-level object. A file's _Page_C, 32 of the 38 KB, is left out when
+// the kernel says that its _GetFirstEntry writes all of it before reading any: the kernel then fills it
+// anyway, and whatever else could see it before zeroes it first (SettlePageC).
+void ClearObjectArea(const Engine& e, WorkArea* wa, uint16_t type) {
+  if (type != OBJECT_FILE || !e.kernelFillsPageC) {
+    std::memset(wa, 0, sizeof *wa);
+    TheMatch->pageCOwed = false;
+    return;
+  }
+  uint8_t* area = reinterpret_cast<uint8_t*>(wa);
+  const size_t pageC = offsetof(WorkArea, Page_C), behind = pageC + sizeof wa->Page_C;
+  std::memset(area, 0, pageC);
+  std::memset(area + behind, 0, sizeof *wa - behind);
+  TheMatch->pageCOwed = true;
 }
 
 // The closing step shared by every object type. Returns: the stop flag.
@@ -70,7 +87,7 @@ int ProcessObject(ScanObject* o) {
     TheMatch->stopFlag = 0;
     ResetBaseCodeState();  // a fault in the previous object does not end this one
     EmptySaveStack();  // zeroing the area drops the stack pointer
-    std::memset(wa, 0, sizeof *wa);
+    ClearObjectArea(*e, wa, type);
     CopyName(wa->Full_Name, o->Object_Name, FULL_NAME_SIZE);
   }
   if (type == OBJECT_MBR) o->Drive = o->Disk;
@@ -93,6 +110,12 @@ int ProcessObject(ScanObject* o) {
     case OBJECT_MEMORY: ProcessMemory(*e, o); break;
   }
   return CloseObject(o, run);
+}
+
+void SettlePageC() {
+  if (!TheMatch->pageCOwed) return;
+  if (TheWorkArea) std::memset(TheWorkArea->Page_C, 0, sizeof TheWorkArea->Page_C);
+  TheMatch->pageCOwed = false;
 }
 
 const char* ObjectTempRoot() {

@@ -32,7 +32,11 @@ constexpr uint8_t DISK_ANALYSE_ALL = 0x10;      // _Disk bit: only records for e
 constexpr int PROC_FOUND = 1, PROC_SECOND_CHECK = 2;
 constexpr uint32_t MAX_JUMP_BYTES = 64;
 
-const uint8_t* AreaBytes() { return reinterpret_cast<const uint8_t*>(TheWorkArea); }
+// The work area as the checks read it (with _Page_C zeroed first if the object's start still owes it).
+const uint8_t* AreaBytes() {
+  SettlePageCIfOwed();
+  return reinterpret_cast<const uint8_t*>(TheWorkArea);
+}
 
 uint16_t AreaWord(uint32_t offset) {
   uint16_t w;

@@ -63,6 +63,11 @@ struct KernEntryState KernelEntryState = {sizeof(struct KernEntryState), 0, 0, 0
                                           0, 0, 0, 0};
 static struct KernEntryState* const kern = &KernelEntryState;
 
+/* Published as _KernelFillsPageC: GetFirstEntry of a file writes all of _Page_C (the entry's bytes and
+   zeros behind them, KernReadAt) before it reads any of it, so the engine need not zero that page at
+   the start of the object only to have it written again here. */
+u32 KernelFillsPageC = 1;
+
 /* ---- file kinds --------------------------------------------------------------------------------- */
 
 static int KernIsMz(const u8* h, u32 len) {

@@ -2,6 +2,7 @@
 // warnings and suspicions, the container and redundant steps, and damaged or unusual files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <unistd.h>
@@ -201,6 +202,57 @@ TEST_F(FileScanTest, MemoryProbeCellOfTheBases) {
     RemovePublicsOf(*TheEngine, &owner);
     LoadBases(nullptr);
   }
+}
+
+// A kernel that says its _GetFirstEntry writes all of _Page_C (_KernelFillsPageC) has the page left to it
+// at a file's start; everything else still finds the page zeroed there although the previous file left
+// bytes in it: base code before the first entry (_IsProgram), the container step of a file that is not
+// scanned. The records see what the kernel wrote.
+TEST_F(FileScanTest, PageCLeftToAKernelThatFillsIt) {
+  int owner = 0;
+  ASSERT_NE(AddPublic(*TheEngine, "_KernelFillsPageC", 1, &owner, 4), 0u);
+  log.answers[EV_VERIFY_FILE] = 0;
+  ASSERT_EQ(LoadBases(dir.Write("QEB.SET", "").c_str()), 1);
+  ASSERT_TRUE(TheEngine->kernelFillsPageC);
+  base = std::make_unique<TestBase>();  // loading dropped the fixture's base
+  TestKernel::Install();
+  static std::vector<std::string> seen;  // what _IsProgram and the container step found in _Page_C
+  auto pageC = [](const char* who) {
+    const uint8_t* p = TheWorkArea->Page_C;
+    bool zero = std::all_of(p, p + PAGE_LARGE_SIZE, [](uint8_t b) { return b == 0; });
+    seen.push_back(std::string(who) + (zero ? " zeros" : " old bytes"));
+  };
+  static decltype(pageC) look = pageC;
+  TheEngine->procs.GetFirstEntry = [] {
+    std::memset(TheWorkArea->Page_C, 0xAB, PAGE_LARGE_SIZE);  // the entry's page, all of it
+    return TestKernel::First();
+  };
+  TheEngine->procs.IsProgram = [](WorkArea*, const char*) { return look("program test"), 1; };
+  SetContainerHandlers([](Engine&, ScanObject*, uint32_t) { return look("container"), 0; }, nullptr);
+  base->File("Page.C", 0x1400, std::string(16, '\xAB'), 0x1410, std::string(16, '\xAB'));
+  base->Commit();
+  SetUserMasks("*.COM");
+  struct Case {
+    const char* what;
+    uint32_t mode;
+    std::vector<std::string> seen;
+    bool found;  // the record on the kernel's bytes in _Page_C
+  } cases[] = {
+      {"all files", FILE_SELECT_ALL, {}, true},
+      {"smart selection", FILE_SELECT_SMART, {"program test zeros"}, true},
+      {"not selected, containers tried", FILE_SELECT_MASKS | MODE_ARCHIVES, {"container zeros"}, false},
+  };
+  for (const Case& c : cases) {
+    Scan(dir.Write("before.com", "a file scanned before"), FILE_SELECT_ALL | MODE_ACTION_REPORT);
+    seen.clear();
+    ScanObject o = Scan(dir.Write("file.exe", "plain bytes"), c.mode | MODE_ACTION_REPORT);
+    EXPECT_EQ(seen, c.seen) << c.what;
+    EXPECT_EQ((o.RFlags & RF_INFECTED) != 0, c.found) << c.what;
+  }
+  SetUserMasks(nullptr);
+  SetContainerHandlers(nullptr, nullptr);
+  RemovePublicsOf(*TheEngine, &owner);
+  LoadBases(nullptr);
 }
 
 // Warnings and suspicions are reported at the end of the file unless known good.
