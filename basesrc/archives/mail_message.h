@@ -595,16 +595,9 @@ static int MailBegin(MailWalk* w, u32 number, const char* name) {
 
 /* Keeps the walk's place at the line after the "end" of the uuencoded block just handed out (numbered
    counter - 1): the next call, which wants the part numbered counter, looks on from there. */
+static void MailCheckpointKeep(MailWalk* w, u32 inText);
 static void MailCheckpointSaveInText(MailWalk* w) {
-  MailCheckpoint* c = w->checkpoint;
-  if (!c || w->ended || w->pending || !w->in.lineStart || w->counter != w->wanted + 1) return;
-  c->valid = 1;
-  c->message = w->message;
-  c->offset = w->in.base + w->in.at;
-  c->counter = w->counter;
-  c->depth = w->depth;
-  c->inText = 1;
-  memcpy(c->boundary, w->boundary, sizeof c->boundary);
+  if (w->counter == w->wanted + 1) MailCheckpointKeep(w, 1);
 }
 
 /* The body of a leaf entity up to the boundary that ends it. Returns: 1 when the wanted part was written
@@ -680,14 +673,19 @@ static int MailBody(MailWalk* w, const MailEntity* e, int asEntry, u32* boundary
 
 /* Keeps the walk's place before the headers of a part not beyond the wanted one. */
 static void MailCheckpointSave(MailWalk* w) {
+  if (w->counter <= w->wanted) MailCheckpointKeep(w, 0);
+}
+
+/* The walk's place now, at the start of a line, as the checkpoint (when the walk keeps one). */
+static void MailCheckpointKeep(MailWalk* w, u32 inText) {
   MailCheckpoint* c = w->checkpoint;
-  if (!c || w->ended || w->pending || !w->in.lineStart || w->counter > w->wanted) return;
+  if (!c || w->ended || w->pending || !w->in.lineStart) return;
   c->valid = 1;
   c->message = w->message;
   c->offset = w->in.base + w->in.at;
   c->counter = w->counter;
   c->depth = w->depth;
-  c->inText = 0;
+  c->inText = inText;
   memcpy(c->boundary, w->boundary, sizeof c->boundary);
 }
 

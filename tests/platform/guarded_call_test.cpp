@@ -143,6 +143,13 @@ __attribute__((cdecl, force_align_arg_pointer)) int AskThenWork() {
   return 1;
 }
 
+// Base code that calls fn and returns what it answers: mov eax, fn; call eax; ret.
+const void* Calling(int (*fn)()) {
+  const uint32_t at = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(fn));
+  return Code({0xB8, static_cast<uint8_t>(at), static_cast<uint8_t>(at >> 8), static_cast<uint8_t>(at >> 16),
+               static_cast<uint8_t>(at >> 24), 0xFF, 0xD0, 0xC3});
+}
+
 // Base code held up 1.5 s (a machine busy with other programs, a slow disk), then working 0.3 s: the
 // budget of 1 s counts processor time, so the call is no endless loop.
 __attribute__((cdecl, force_align_arg_pointer)) int HeldUpThenWork() {
@@ -156,9 +163,7 @@ __attribute__((cdecl, force_align_arg_pointer)) int HeldUpThenWork() {
 }
 
 TEST(GuardedCall, TimeHeldUpIsNotTheCallsTime) {
-  const uint32_t held = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&HeldUpThenWork));
-  const void* entry = Code({0xB8, static_cast<uint8_t>(held), static_cast<uint8_t>(held >> 8),
-                            static_cast<uint8_t>(held >> 16), static_cast<uint8_t>(held >> 24), 0xFF, 0xD0, 0xC3});
+  const void* entry = Calling(&HeldUpThenWork);
   SetGuardBudget(1000);
   int32_t answer = -1;
   EXPECT_EQ(GuardedCall(entry, nullptr, 0, &answer, nullptr), GUARD_RETURNED);
@@ -173,10 +178,7 @@ TEST(GuardedCall, TheUsersTimeToAnswerIsNotTheCallsTime) {
   sinks.byteReady = NothingReady;
   TerminalSetSinks(&sinks);
   KeyboardReset();
-  // mov eax, AskThenWork; call eax; ret
-  const uint32_t ask = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(&AskThenWork));
-  const void* entry = Code({0xB8, static_cast<uint8_t>(ask), static_cast<uint8_t>(ask >> 8),
-                            static_cast<uint8_t>(ask >> 16), static_cast<uint8_t>(ask >> 24), 0xFF, 0xD0, 0xC3});
+  const void* entry = Calling(&AskThenWork);
   SetGuardBudget(1000);
   int32_t answer = -1;
   EXPECT_EQ(GuardedCall(entry, nullptr, 0, &answer, nullptr), GUARD_RETURNED);
