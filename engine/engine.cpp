@@ -112,6 +112,14 @@ int SetExcludeMasks(const char* mask) {
   return TheEngine ? SetMaskList(TheEngine->excludeMasks, mask) : 0;
 }
 
+bool ExcludedByMasks(const char* objectName, uint32_t mode) {
+  if (!TheEngine || objectName == nullptr || !(mode & MODE_EXCLUDE) || TheEngine->excludeMasks.empty()) return false;
+  const char* name = objectName;
+  for (const char* p = objectName; *p; ++p)
+    if (*p == '\\' || *p == '/') name = p + 1;
+  return NameFilterMatch(objectName, name, TheEngine->excludeMasks);
+}
+
 int SetListNames(int on) {
   if (!TheEngine) return 0;
   TheEngine->listNames = on;

@@ -98,6 +98,9 @@ char* GetRecordName(char* out, const char* entry);
 // Returns: the number of masks in the list; 0 when no engine exists.
 int SetUserMasks(const char* mask);
 int SetExcludeMasks(const char* mask);
+// Returns: true when a file of this object name, scanned with mode, is left out by the exclusion masks
+// (MODE_EXCLUDE) before it is opened: a walk then need not open it to look at its details.
+bool ExcludedByMasks(const char* objectName, uint32_t mode);
 
 // With nonzero on, LoadBases sends every names-block line with EV_RECORD_NAME.
 // Returns: 1; 0 when no engine exists.

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/scan_object.h"
 #include "platform/dir_search.h"
 #include "platform/file_access.h"
@@ -126,8 +127,9 @@ void WalkFolder(const std::string& folderIn, uint32_t mode) {
       if (!FitsObjectName(file)) {
         ReportUnscanned(file, PathProblem::TooLong);
       } else if (gRun.ScanActive && !IsOwnFile(file, found.name)) {
-        // A file gone since the listing is still handed over: the scan names it as not opened.
-        FindDetails(found);
+        // A file gone since the listing is still handed over: the scan names it as not opened. One the
+        // exclusion masks leave out is not opened for its details.
+        if (!ExcludedByMasks(file.c_str(), mode)) FindDetails(found);
         ScanFile(file.c_str(), found.size, mode);
       }
     }

@@ -3,10 +3,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <cstring>
 #include <fstream>
 #include <functional>
 
+#include "engine/engine.h"
 #include "platform/dir_search.h"
+#include "platform/host_calls.h"
 #include "platform/file_access.h"
 
 #include "scanner/folder_walk.h"
@@ -86,6 +91,29 @@ TEST_F(WalkTest, CopyFoldersAndExcludedEntriesSkipTheirSubtrees) {
   gSettings.CurrentLocation->ExcludeFiles = 2;
   WalkFolder("C:\\A", BuildMode());
   EXPECT_EQ(ScannedNames(), (Names{"C:\\A\\.hidden", "C:\\A\\f1", "C:\\A\\m\\g1", "C:\\A\\z1"}));
+}
+
+// Opens of a file whose name ends in "1", counted through the host call table.
+int gOpensOfOnes = 0;
+bool EndsInOne(const char* path) { size_t n = std::strlen(path); return n > 0 && path[n - 1] == '1'; }
+
+TEST_F(WalkTest, FilesTheExclusionMasksLeaveOutAreNotOpened) {
+  gSettings.CurrentLocation->ExcludeFiles = 1;
+  SetExcludeMasks("*1");
+  const HostCalls saved = HostCallTable();
+  gOpensOfOnes = 0;
+  HostCallTable().open = [](const char* p, int flags, mode_t mode) {
+    return gOpensOfOnes += EndsInOne(p), ::open(p, flags, mode);
+  };
+  HostCallTable().openat = [](int dir, const char* p, int flags, mode_t mode) {
+    return gOpensOfOnes += EndsInOne(p), ::openat(dir, p, flags, mode);
+  };
+  WalkFolder("C:\\A", BuildMode());
+  HostCallTable() = saved;
+  SetExcludeMasks(nullptr);
+  EXPECT_EQ(gOpensOfOnes, 0);
+  // Still handed to the engine, which leaves them out by the same masks; the hidden file is scanned.
+  EXPECT_EQ(ScannedNames(), (Names{"C:\\A\\.hidden", "C:\\A\\f1", "C:\\A\\m\\g1", "C:\\A\\m\\n\\h1", "C:\\A\\z1"}));
 }
 
 TEST_F(WalkTest, RelativeCopyFoldersAreTheOnesBelowTheProgramFolder) {
