@@ -12,16 +12,22 @@ typedef long long s64;
    through them. Base code is called with the direction flag clear (cdecl). */
 typedef unsigned int __attribute__((may_alias, aligned(1))) word_t;  /* a word at any address */
 
+/* Splits n bytes at dest into up to three bytes first, then words, then the rest, so that the word
+   moves store to aligned words: a string move that stores across word boundaries runs at two thirds
+   of the speed. */
+static inline void SplitAligned(const void* dest, size_t n, size_t* lead, size_t* words, size_t* rest) {
+  size_t first = (0u - (size_t)dest) & 3u;
+  if (first > n) first = n;
+  n -= first;
+  *lead = first;
+  *words = n >> 2;
+  *rest = n & 3;
+}
+
 void* memcpy(void* dest, const void* src, size_t n) {
   void* d = dest;
-  /* Up to three bytes first, so that the word moves store to aligned words: a string move that stores
-     across word boundaries runs at two thirds of the speed. */
-  size_t lead = (0u - (size_t)dest) & 3u;
-  size_t words, rest;
-  if (lead > n) lead = n;
-  n -= lead;
-  words = n >> 2;
-  rest = n & 3;
+  size_t lead, words, rest;
+  SplitAligned(dest, n, &lead, &words, &rest);
   __asm__ volatile("rep movsb\n\tmovl %3, %%ecx\n\trep movsl\n\tmovl %4, %%ecx\n\trep movsb"
                    : "+D"(d), "+S"(src), "+c"(lead)
                    : "r"(words), "r"(rest)
@@ -49,12 +55,8 @@ void* memset(void* dest, int value, size_t n) {
   void* d = dest;
   unsigned int pattern = (unsigned char)value * 0x01010101u;
   /* Aligned word stores, as in memcpy: the page tails an entry clears start wherever its data ended. */
-  size_t lead = (0u - (size_t)dest) & 3u;
-  size_t words, rest;
-  if (lead > n) lead = n;
-  n -= lead;
-  words = n >> 2;
-  rest = n & 3;
+  size_t lead, words, rest;
+  SplitAligned(dest, n, &lead, &words, &rest);
   __asm__ volatile("rep stosb\n\tmovl %3, %%ecx\n\trep stosl\n\tmovl %4, %%ecx\n\trep stosb"
                    : "+D"(d), "+c"(lead)
                    : "a"(pattern), "r"(words), "r"(rest)
