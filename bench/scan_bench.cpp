@@ -59,7 +59,7 @@ Base* GenerateBase(uint32_t count) {
   base->recordCounts[zorbase::kTypeFile] = count;
   for (uint32_t i = 0; i < count; ++i) {
     const FileRecord* r = base->Record<FileRecord>(zorbase::kTypeFile, i);
-    if (zorbase::IsRedundantCandidate(*r)) TheEngine->buckets[zorbase::RedundantBucket(*r)].push_back(r);
+    if (zorbase::IsRedundantCandidate(*r)) AddToBucket(*TheEngine, zorbase::RedundantBucket(*r), r);
   }
   return base;
 }

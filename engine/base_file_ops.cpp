@@ -32,9 +32,7 @@ class EngineReaderHost final : public BaseReaderHost {
     delete module;
   }
   void AddRedundantRecord(uint32_t bucket, const zorbase::FileRecord* record, Base*) override {
-    if (engine_.buckets && bucket < static_cast<uint32_t>(REDUNDANT_BUCKETS)) {
-      engine_.buckets[bucket].push_back(record);
-    }
+    AddToBucket(engine_, bucket, record);
   }
 
  private:

@@ -112,6 +112,18 @@ int SetExcludeMasks(const char* mask) {
   return TheEngine ? SetMaskList(TheEngine->excludeMasks, mask) : 0;
 }
 
+void AddToBucket(Engine& e, uint32_t bucket, const void* record) {
+  if (!e.buckets || bucket >= static_cast<uint32_t>(REDUNDANT_BUCKETS)) return;
+  e.buckets[bucket].push_back(record);
+  ++e.bucketChanges;
+}
+
+void ClearBuckets(Engine& e) {
+  if (!e.buckets) return;
+  for (int i = 0; i < REDUNDANT_BUCKETS; ++i) e.buckets[i].clear();
+  ++e.bucketChanges;
+}
+
 bool ExcludedByMasks(const char* objectName, uint32_t mode) {
   if (!TheEngine || objectName == nullptr || !(mode & MODE_EXCLUDE) || TheEngine->excludeMasks.empty()) return false;
   const char* name = objectName;

@@ -47,6 +47,7 @@ struct Engine {
   std::vector<std::string> excludeMasks;    // upper-cased exclusion masks
   std::vector<std::string> userMasks;       // upper-cased user file masks
   std::vector<const void*>* buckets = nullptr;  // REDUNDANT_BUCKETS arrays of file records, or null
+  uint32_t bucketChanges = 0;               // counts every change of the buckets (tables over them follow it)
   char setPath[SET_PATH_SIZE] = {};         // set file last loaded
   KernelProcedures procs{};                 // kernel procedures, stubs until a base supplies them
   uint32_t memoryProbeCell = 0;             // the data cell _gr01 of the bases (0 none): the memory probe goes there
@@ -105,6 +106,10 @@ bool ExcludedByMasks(const char* objectName, uint32_t mode);
 // With nonzero on, LoadBases sends every names-block line with EV_RECORD_NAME.
 // Returns: 1; 0 when no engine exists.
 int SetListNames(int on);
+// Adds a file record to redundant-scan bucket `bucket` (below REDUNDANT_BUCKETS), or empties every
+// bucket; each counts as a change of the buckets.
+void AddToBucket(Engine& e, uint32_t bucket, const void* record);
+void ClearBuckets(Engine& e);
 
 // Reads the stop flag (0 without an engine).
 int StopFlag();

@@ -90,10 +90,7 @@ const FileSearchIndex& FileIndexOf(Engine& e, const Base& b) {
 
 const WordTable& WordTableOf(Engine& e) {
   WordTable& t = IndexesOf(e).words;
-  size_t inBuckets = 0;
-  if (e.buckets)
-    for (int i = 0; i < REDUNDANT_BUCKETS; ++i) inBuckets += e.buckets[i].size();
-  if (!t.start.empty() && t.bucketRecords == inBuckets) return t;
+  if (!t.start.empty() && t.bucketChanges == e.bucketChanges) return t;
   t.start.assign(WORD_VALUES + 1, 0);
   t.present.assign(WORD_VALUES / 32, 0);
   t.firsts.clear();
@@ -101,7 +98,7 @@ const WordTable& WordTableOf(Engine& e) {
   t.fewWords.clear();
   t.slots.clear();
 
-  t.bucketRecords = inBuckets;
+  t.bucketChanges = e.bucketChanges;
   if (!e.buckets) return t;
   // Count per word, then place each bucket's records in bucket order under their word.
   // The loader buckets only first checks of at least eight bytes; the scan's running sums rely on four.

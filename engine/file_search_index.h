@@ -66,7 +66,7 @@ struct WordTable {
   // searched by comparing words instead of testing the bit set.
   static constexpr uint32_t FEW_WORDS = 16;
   std::vector<uint16_t> fewWords;
-  size_t bucketRecords = 0;       // records in the buckets when it was built
+  uint32_t bucketChanges = 0;     // the engine's count of bucket changes when it was built
 };
 
 // Working memory of the redundant scan, kept with the engine so that a file costs no allocation.

@@ -203,8 +203,7 @@ int LoadBases(const char* setPath) {
 
   // Start clean: no stop request, no buckets, fresh statistics, the previous set unloaded.
   TheMatch->stopFlag = 0;
-  if (e->buckets)
-    for (int i = 0; i < REDUNDANT_BUCKETS; ++i) e->buckets[i].clear();
+  ClearBuckets(*e);
   std::memset(&e->loadStats, 0, sizeof e->loadStats);
   if (setPath) {
     std::strncpy(e->setPath, setPath, SET_PATH_SIZE - 1);

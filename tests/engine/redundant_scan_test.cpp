@@ -152,7 +152,7 @@ TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
     if (round % 5 == 4) {
       size_t at = PlantAt(rng, 0, size - 40, size, 16);
       Plant(file, "Late", at, 16, 8, 16, false);
-      for (int b = 0; b < REDUNDANT_BUCKETS; ++b) TheEngine->buckets[b].clear();  // as a new load does
+      ClearBuckets(*TheEngine);  // as a new load does
       base->Commit(true);
       std::string again = PlainBucketWalk(file);
       ScanObject o2 = Scan(dir.Write("r.bin", file), FILE_SELECT_ALL | MODE_ACTION_REPORT | MODE_REDUNDANT);

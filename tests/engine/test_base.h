@@ -184,7 +184,7 @@ class TestBase {
     if (!buckets) return;
     for (uint32_t i = 0; i < base_->recordCounts[zorbase::kTypeFile]; ++i) {
       const FileRecord* r = base_->Record<FileRecord>(zorbase::kTypeFile, i);
-      if (zorbase::IsRedundantCandidate(*r)) TheEngine->buckets[zorbase::RedundantBucket(*r)].push_back(r);
+      if (zorbase::IsRedundantCandidate(*r)) AddToBucket(*TheEngine, zorbase::RedundantBucket(*r), r);
     }
   }
 
