@@ -127,20 +127,25 @@ const WordTable& WordTableOf(Engine& e) {
       t.entries[at] = {r->checkSum2, static_cast<int32_t>(r->offset2) - r->offset1, r->length2, r};
       t.present[r->quickValue >> 5] |= 1u << (r->quickValue & 31);
     }
-  t.slots.assign(WORD_VALUES, 0);
+  uint32_t beyondFour = 0;
+  for (uint32_t w = 0; w < WORD_VALUES; ++w) beyondFour += t.start[w + 1] - t.start[w] > 4;
+  t.slotWidth = beyondFour > WordTable::SLOT_WIDEN ? 8 : 4;
+  const uint32_t width = t.slotWidth, qwords = width / 4;
+  t.slots.assign(WORD_VALUES * qwords, 0);
   for (uint32_t w = 0; w < WORD_VALUES; ++w) {
     uint32_t first = t.start[w], count = t.start[w + 1] - first;
-    uint64_t entry = 0;
+    uint8_t entry[16] = {};
     for (uint32_t j = 0; j < count; ++j) {
       const WordTable::First& f = t.firsts[first + j];
-      if (j == 4 || f.length1 < WordTable::SLOT_MIN || f.length1 > WordTable::SLOT_MAX) {
-        entry = WordTable::SLOT_OVERFLOW;
+      if (j == width || f.length1 < WordTable::SLOT_MIN || f.length1 > WordTable::SLOT_MAX) {
+        std::memset(entry, 0, sizeof entry);
+        entry[0] = WordTable::SLOT_OVERFLOW;
         break;
       }
-      entry |= static_cast<uint64_t>(f.length1) << (8 * j);
-      entry |= static_cast<uint64_t>(f.checkSum1 & 0xFF) << (32 + 8 * j);
+      entry[j] = f.length1;
+      entry[width + j] = static_cast<uint8_t>(f.checkSum1);
     }
-    t.slots[w] = entry;
+    std::memcpy(&t.slots[w * qwords], entry, 8 * qwords);
   }
   for (uint32_t w = 0; w < WORD_VALUES && t.fewWords.size() <= WordTable::FEW_WORDS; ++w)
     if (t.start[w + 1] != t.start[w]) t.fewWords.push_back(static_cast<uint16_t>(w));

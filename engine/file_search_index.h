@@ -55,12 +55,17 @@ struct WordTable {
   std::vector<First> firsts;
   std::vector<Entry> entries;
   std::vector<uint32_t> present;  // bit w (of 65,536) set when word w has records: one cached test a position
-  // Slot entry of word w for the search of every position (redundant_scan.cpp, SearchSlots): bytes 0..3
-  // hold the first-check lengths (SLOT_MIN..SLOT_MAX) of its records 0..3 in bucket order, 0 for none,
-  // bytes 4..7 the low bytes of their first checksums. A word with more records, or a length outside
-  // that range, has the entry SLOT_OVERFLOW: its positions try all its records one by one.
+  // Slot entry of word w for the search of every position (redundant_scan.cpp, SearchSlots), of
+  // slotWidth slots: qwords slotWidth / 4 per word; its first slotWidth bytes hold the first-check
+  // lengths (SLOT_MIN..SLOT_MAX) of its records 0, 1, ... in bucket order, 0 for none, the next
+  // slotWidth bytes the low bytes of their first checksums. A word with more records, or a length
+  // outside that range, has the lengths SLOT_OVERFLOW and no low bytes: its positions try all its
+  // records one by one. Four slots serve most bases; a base in which many words have more records than
+  // that (above about 100,000 records) gets eight, so that the search stays a vector test a position.
   static constexpr uint32_t SLOT_MIN = 8, SLOT_MAX = 120;
   static constexpr uint64_t SLOT_OVERFLOW = 0x80;
+  static constexpr uint32_t SLOT_WIDEN = 256;  // words that overflow four slots, above which eight are used
+  uint32_t slotWidth = 4;
   std::vector<uint64_t> slots;
   // The distinct words that have records, when they are at most FEW_WORDS (else empty): a small base is
   // searched by comparing words instead of testing the bit set.

@@ -358,9 +358,9 @@ constexpr uint32_t LOW_HEADS = BLOCK + SUM_REACH + 1 + 64 + 136;  // where the h
 
 // The search of every position of a dense block at once (AVX-512 BW and VBMI, GFNI), without a list of
 // candidates: one read of the word's slot entry (WordTable::slots) a position, then the vector unit tests
-// 16 positions with their four slots each, a lane a (position, slot), against the low byte of the slot's
-// first checksum. For lane (i, j) of length L that byte is Advance(head(i), (L - 4) mod 8) ^ low sum at
-// i + L: the sum comes from a 128-byte window of the low sums picked by i + L - 8 (lengths up to
+// 16 positions with their four slots each (or 8 with eight), a lane a (position, slot), against the low
+// byte of the slot's first checksum. For lane (i, j) of length L that byte is
+// Advance(head(i), (L - 4) mod 8) ^ low sum at i + L: the sum comes from a 128-byte window of the low sums picked by i + L - 8 (lengths up to
 // SLOT_MAX), the head part from a table of Advance(head(i), k) for k = 0..7, built by the affine
 // instruction with one matrix per k. The lanes that pass (about 1 in 256 slots) and the positions of
 // crowded words are then checked in full, in lane order, which is the order of positions and records.
@@ -379,8 +379,6 @@ struct AdvanceMatrices {
 };
 const AdvanceMatrices kAdvanceMatrices;
 
-constexpr uint32_t SLOT_GROUP = 16;  // positions a vector tests
-
 // The first record of a crowded word at p whose checks pass: each record's low byte from the block's
 // low sums first (q = p's place in the block), then the full checks of the few that pass.
 const FileRecord* MatchCrowded(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t p, uint32_t q,
@@ -398,28 +396,29 @@ const FileRecord* MatchCrowded(const WordTable& t, const uint8_t* window, uint32
   return nullptr;
 }
 
-// The first record found at the lanes of a block that passed: marks[g] bit 4 i + j is position 16 g + i
-// of the block, slot j, for the groups g listed in passed. The word table is read for every passing lane
+// The first record found at the lanes of a block that passed: marks[g] bit W i + j is position G g + i
+// of the block, slot j, for the groups g listed in passed (W slots an entry, G = 64 / W positions a group). The word table is read for every passing lane
 // before any is checked, so that those reads (mostly outside the nearest caches) do not wait for each
 // other.
+template <uint32_t W>
 const FileRecord* SlotHits(const WordTable& t, const uint8_t* window, uint32_t have, uint32_t from,
                            const uint32_t* marks, const uint32_t* passed, uint32_t groups, const uint64_t* entries,
                            const uint8_t* low, RedundantScratch::Pair* hits) {
-  constexpr uint32_t CROWDED = ~0u;
+  constexpr uint32_t CROWDED = ~0u, G = 64 / W;
   uint32_t m = 0;
   for (uint32_t gi = 0; gi < groups; ++gi) {
     uint32_t g = passed[gi];
     for (uint32_t half = 0; half < 2; ++half) {
       for (uint32_t bits = marks[2 * g + half]; bits; bits &= bits - 1) {
         uint32_t lane = 32 * half + static_cast<uint32_t>(__builtin_ctz(bits));
-        uint32_t q = g * SLOT_GROUP + lane / 4;
-        if (entries[q] == WordTable::SLOT_OVERFLOW) {
+        uint32_t q = g * G + lane / W;
+        if (entries[q * (W / 4)] == WordTable::SLOT_OVERFLOW) {
           hits[m++] = {q, CROWDED};
           continue;
         }
         uint16_t word;
         std::memcpy(&word, window + from + q, sizeof word);
-        uint32_t k = t.start[word] + lane % 4;
+        uint32_t k = t.start[word] + lane % W;
         __builtin_prefetch(&t.firsts[k]);
         hits[m++] = {q, k};
       }
@@ -439,17 +438,59 @@ const FileRecord* SlotHits(const WordTable& t, const uint8_t* window, uint32_t h
   return nullptr;
 }
 
+template <uint32_t W>
 __attribute__((target("sse2"), always_inline)) inline void ReadSlot(const uint64_t* slots, const uint8_t* bytes,
                                                                     uint64_t* entries, uint32_t q) {
   uint16_t word;
   std::memcpy(&word, bytes + q, sizeof word);
-  _mm_storel_epi64(reinterpret_cast<__m128i*>(entries + q),
-                   _mm_loadl_epi64(reinterpret_cast<const __m128i*>(slots + word)));
+  if (W == 4)
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(entries + q),
+                     _mm_loadl_epi64(reinterpret_cast<const __m128i*>(slots + word)));
+  else
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(entries + 2 * q),
+                     _mm_loadu_si128(reinterpret_cast<const __m128i*>(slots + 2 * word)));
 }
 
+// The permutes and matrices of the vector test for entries of W slots: lane W i + j is position i of a
+// group, slot j.
+template <uint32_t W>
+struct SlotLaneTables {
+  alignas(64) uint8_t pickLength[64];  // entry i's byte j, in two vectors of 64 / W / 2 entries
+  alignas(64) uint8_t pickLow[64];
+  alignas(64) uint8_t toSum[64];   // + L: i + L - 8 in the window of sums from 8 on
+  alignas(64) uint8_t toHead[64];  // + 16 (L mod 8): the head table's row for L
+  // Row r of the head table (16 bytes, one a position) holds Advance(head, (r - 4) mod 8): qword m of the
+  // first half is row m / 2, of the second half row 4 + m / 2.
+  alignas(64) uint64_t rows[16];
+  SlotLaneTables() {
+    for (uint32_t lane = 0; lane < 64; ++lane) {
+      uint32_t i = lane / W, j = lane % W;
+      pickLength[lane] = static_cast<uint8_t>(2 * W * i + j);
+      pickLow[lane] = static_cast<uint8_t>(2 * W * i + W + j);
+      toSum[lane] = static_cast<uint8_t>(i - 8);
+      toHead[lane] = static_cast<uint8_t>(i);
+    }
+    for (uint32_t m = 0; m < 8; ++m) {
+      rows[m] = kAdvanceMatrices.m[(m / 2 + 4) % 8];
+      rows[8 + m] = kAdvanceMatrices.m[m / 2];
+    }
+  }
+};
+const SlotLaneTables<4> kSlotLanes4;
+const SlotLaneTables<8> kSlotLanes8;
+template <uint32_t W>
+const SlotLaneTables<W>& SlotLanes();
+template <>
+const SlotLaneTables<4>& SlotLanes<4>() { return kSlotLanes4; }
+template <>
+const SlotLaneTables<8>& SlotLanes<8>() { return kSlotLanes8; }
+
+template <uint32_t W>
 __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"))) const FileRecord* SearchSlots(
     const WordTable& t, const uint8_t* window, uint32_t have, uint32_t from, uint32_t n, const uint8_t* low,
     RedundantScratch& scratch) {
+  constexpr uint32_t G = 64 / W;  // positions a vector tests
+  const SlotLaneTables<W>& k = SlotLanes<W>();
   uint64_t* entries = scratch.entries.data();
   uint32_t* marks = scratch.marks.data();
   uint32_t* passed = scratch.passed.data();
@@ -459,35 +500,21 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"))) const FileRecord* Se
   // One table read a position, none depending on another.
   uint32_t q = 0;
   for (; q + 4 <= n; q += 4) {
-    ReadSlot(slots, bytes, entries, q);
-    ReadSlot(slots, bytes, entries, q + 1);
-    ReadSlot(slots, bytes, entries, q + 2);
-    ReadSlot(slots, bytes, entries, q + 3);
+    ReadSlot<W>(slots, bytes, entries, q);
+    ReadSlot<W>(slots, bytes, entries, q + 1);
+    ReadSlot<W>(slots, bytes, entries, q + 2);
+    ReadSlot<W>(slots, bytes, entries, q + 3);
   }
-  for (; q < n; ++q) ReadSlot(slots, bytes, entries, q);
-  for (; q % SLOT_GROUP; ++q) entries[q] = 0;
-  alignas(64) uint8_t pickLength[64], pickLow[64], toSum[64], toHead[64];
-  for (uint32_t lane = 0; lane < 64; ++lane) {
-    uint32_t i = lane / 4, j = lane % 4;
-    pickLength[lane] = static_cast<uint8_t>(8 * i + j);  // entry i's byte j, in two vectors of 8 entries
-    pickLow[lane] = static_cast<uint8_t>(8 * i + 4 + j);
-    toSum[lane] = static_cast<uint8_t>(i - 8);  // + L: i + L - 8 in the window of sums from 8 on
-    toHead[lane] = static_cast<uint8_t>(i);     // + 16 (L mod 8): the head table's row for L
-  }
-  const __m512i lengthIndex = _mm512_load_si512(pickLength), lowIndex = _mm512_load_si512(pickLow);
-  const __m512i sumIndex = _mm512_load_si512(toSum), headIndex = _mm512_load_si512(toHead);
-  // Row r of the head table (16 bytes, one a position) holds Advance(head, (r - 4) mod 8): qword m of the
-  // first half is row m / 2, of the second half row 4 + m / 2.
-  alignas(64) uint64_t rows[16];
-  for (uint32_t m = 0; m < 8; ++m) {
-    rows[m] = kAdvanceMatrices.m[(m / 2 + 4) % 8];
-    rows[8 + m] = kAdvanceMatrices.m[m / 2];
-  }
-  const __m512i rows0 = _mm512_load_si512(rows), rows1 = _mm512_load_si512(rows + 8);
+  for (; q < n; ++q) ReadSlot<W>(slots, bytes, entries, q);
+  for (; q % G; ++q)
+    for (uint32_t i = 0; i < W / 4; ++i) entries[q * (W / 4) + i] = 0;
+  const __m512i lengthIndex = _mm512_load_si512(k.pickLength), lowIndex = _mm512_load_si512(k.pickLow);
+  const __m512i sumIndex = _mm512_load_si512(k.toSum), headIndex = _mm512_load_si512(k.toHead);
+  const __m512i rows0 = _mm512_load_si512(k.rows), rows1 = _mm512_load_si512(k.rows + 8);
   const __m512i steps = _mm512_set1_epi8(0x70), length = _mm512_set1_epi8(0x7F);
   const uint8_t* heads = low + LOW_HEADS;
-  for (uint32_t q0 = 0; q0 < n; q0 += SLOT_GROUP) {
-    __m512i e0 = _mm512_loadu_si512(entries + q0), e1 = _mm512_loadu_si512(entries + q0 + 8);
+  for (uint32_t q0 = 0; q0 < n; q0 += G) {
+    __m512i e0 = _mm512_loadu_si512(entries + q0 * (W / 4)), e1 = _mm512_loadu_si512(entries + q0 * (W / 4) + 8);
     __m512i lengths = _mm512_permutex2var_epi8(e0, lengthIndex, e1);
     __m512i wanted = _mm512_permutex2var_epi8(e0, lowIndex, e1);
     __mmask64 used = _mm512_test_epi8_mask(lengths, length);
@@ -501,12 +528,12 @@ __attribute__((target("avx512f,avx512bw,avx512vbmi,gfni"))) const FileRecord* Se
     __m512i parts = _mm512_permutex2var_epi8(table0, row, table1);
     __mmask64 hits = _kor_mask64(_mm512_mask_cmpeq_epi8_mask(used, _mm512_xor_si512(sums, parts), wanted), crowded);
     // Every group's lanes are stored, and the group is listed when any passed, without a branch.
-    _store_mask64(reinterpret_cast<__mmask64*>(marks + 2 * (q0 / SLOT_GROUP)), hits);
-    passed[groups] = q0 / SLOT_GROUP;
+    _store_mask64(reinterpret_cast<__mmask64*>(marks + 2 * (q0 / G)), hits);
+    passed[groups] = q0 / G;
     groups += !_kortestz_mask64_u8(hits, hits);
   }
   if (groups == 0) return nullptr;
-  return SlotHits(t, window, have, from, marks, passed, groups, entries, low, scratch.pairs.data());
+  return SlotHits<W>(t, window, have, from, marks, passed, groups, entries, low, scratch.pairs.data());
 }
 
 bool HasSlotSearch() {
@@ -530,7 +557,9 @@ const FileRecord* SearchWindow(const WordTable& t, const uint8_t* window, uint32
     if (gSlots && t.fewWords.empty() && t.firsts.size() > SLOT_RECORDS) {
       uint8_t* low = scratch.low.data();
       BuildLowSums(window + from, reach - from, low, low + LOW_HEADS, to - from);
-      if (const FileRecord* r = SearchSlots(t, window, have, from, to - from, low, scratch)) return r;
+      const FileRecord* r = t.slotWidth == 8 ? SearchSlots<8>(t, window, have, from, to - from, low, scratch)
+                                             : SearchSlots<4>(t, window, have, from, to - from, low, scratch);
+      if (r) return r;
       continue;
     }
     // Candidates are positions in the block.
@@ -595,10 +624,10 @@ int RedundantScan(Engine& e, ScanObject* o) {
   // Low sums up to a block's reach, rounded up to whole vectors, and the filter's reads past that; then the
   // heads, also in whole vectors.
   scratch.low.resize(LOW_HEADS + BLOCK + 64);
-  scratch.pairs.resize(std::max(PAIR_BLOCK, BLOCK * 4));  // also every lane of a block that passed
-  scratch.marks.resize(2 * BLOCK / SLOT_GROUP);
-  scratch.passed.resize(BLOCK / SLOT_GROUP);
-  scratch.entries.resize(BLOCK + SLOT_GROUP);
+  scratch.pairs.resize(std::max(PAIR_BLOCK, BLOCK * 8));  // also every lane of a block that passed
+  scratch.marks.resize(2 * BLOCK / 8);                    // a group of eight positions or more
+  scratch.passed.resize(BLOCK / 8);
+  scratch.entries.resize(2 * (BLOCK + 16));               // eight slots: two qwords a position
   uint8_t* window = wa->Page_C;
   uint32_t have = Fill(h, window, WINDOW);
   for (;;) {

@@ -10,6 +10,7 @@
 #include "bases/check_sum.h"
 #include "engine/container_step.h"
 #include "engine/engine.h"
+#include "engine/file_search_index.h"
 #include "engine/redundant_scan.h"
 #include "tests/engine/event_log.h"
 #include "tests/engine/test_base.h"
@@ -108,13 +109,16 @@ TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
     TestKernel::Entries() = {1};
     // Few letters make words and checks repeat across the file, so the first find is often not the
     // planted one; sizes cross the window's moves.
-    uint32_t letters = round % 4 == 0 ? 2 : round % 4 == 1 ? 4 : round % 4 == 2 ? 16 : 256;
+    // Some rounds with many records over 1,024 words: most words have more than four, so slot entries
+    // get eight slots.
+    bool wide = round % 12 == 6;
+    uint32_t letters = wide ? 32 : round % 4 == 0 ? 2 : round % 4 == 1 ? 4 : round % 4 == 2 ? 16 : 256;
     size_t size = 600 + rng() % 90000;
     std::string file(size, '\0');
     for (char& c : file) c = static_cast<char>(rng() % letters);
     // Many records in some rounds, so most positions have candidates; a few (few distinct words) in others.
     // With all 256 letters only a large base makes most positions candidates.
-    int many = letters == 256 ? 12000 : 400;
+    int many = letters == 256 ? 12000 : wide ? 4000 : 400;
     int records = round % 3 == 0   ? many
                   : round % 3 == 1 ? 1 + static_cast<int>(rng() % 12)
                                    : 1 + static_cast<int>(rng() % 30);
@@ -141,6 +145,9 @@ TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
       lastSum = last->checkSum1;
     }
     base->Commit(true);
+    if (wide) {
+      EXPECT_EQ(WordTableOf(*TheEngine).slotWidth, 8u);
+    }
     std::string expected = PlainBucketWalk(file);
     found += !expected.empty();
     log.Clear();
@@ -164,24 +171,31 @@ TEST_F(RedundantScanTest, IndexedSearchFindsWhatThePlainBucketWalkFinds) {
 }
 
 // The edges of a word's slot entry: up to four records with first checks of 8..120 bytes are tested by
-// the vector unit, a word with more records or a longer check is tried record by record. At one position
-// several records of the word pass their first check and only the one named last also its second, so
-// the records before it must all be tried, in bucket order; other words fill the base past the small-base
-// searches.
+// the vector unit (eight when many words have more than four), a word with more records or a longer check
+// is tried record by record. At one position several records of the word pass their first check and only
+// the one named last also its second, so the records before it must all be tried, in bucket order; other
+// words fill the base past the small-base searches (with five records each for entries of eight slots).
 TEST_F(RedundantScanTest, CrowdedAndLongWordsKeepTheBucketOrder) {
   struct Case {
     const char* what;
     std::vector<uint8_t> lengths;  // first checks of the word's records, in bucket order
     size_t at;                     // where they start in the 40,000-byte file
+    bool wide;                     // a base whose slot entries have eight slots
   } cases[] = {
-      {"four records", {8, 30, 64, 120}, 20000},
-      {"five records", {8, 30, 64, 100, 12}, 20000},
+      {"four records", {8, 30, 64, 120}, 20000, false},
+      {"five records", {8, 30, 64, 100, 12}, 20000, false},
       // The last of 16 positions a vector tests reaches furthest into the sums.
-      {"a check of 121 bytes", {9, 121}, 20015},
-      {"checks of 120 bytes", {120, 120}, 20015},
-      {"four records, the last one of 255 bytes", {16, 17, 18, 255}, 20000},
-      {"at a block's end", {8, 40, 90, 110}, 2 * 2048 - 3},
-      {"at the file's end", {8, 20, 28, 30}, 40000 - 32},
+      {"a check of 121 bytes", {9, 121}, 20015, false},
+      {"checks of 120 bytes", {120, 120}, 20015, false},
+      {"four records, the last one of 255 bytes", {16, 17, 18, 255}, 20000, false},
+      {"at a block's end", {8, 40, 90, 110}, 2 * 2048 - 3, false},
+      {"at the file's end", {8, 20, 28, 30}, 40000 - 32, false},
+      {"eight slots, eight records", {8, 30, 64, 120, 12, 13, 14, 15}, 20000, true},
+      {"eight slots, nine records", {8, 30, 64, 100, 12, 13, 14, 15, 16}, 20000, true},
+      {"eight slots, a check of 121 bytes", {9, 121}, 20007, true},
+      {"eight slots, checks of 120 bytes", {120, 120, 120}, 20007, true},
+      {"eight slots, at a block's end", {8, 40, 90, 110, 9, 10}, 2 * 2048 - 3, true},
+      {"eight slots, at the file's end", {8, 20, 28, 30, 9}, 40000 - 32, true},
   };
   std::mt19937 rng(7);
   for (const Case& c : cases) {
@@ -195,13 +209,16 @@ TEST_F(RedundantScanTest, CrowdedAndLongWordsKeepTheBucketOrder) {
       TestKernel::Entries() = {1};
       std::string file(40000, '\0');
       for (char& ch : file) ch = static_cast<char>(rng());
-      for (int i = 0; i < 300; ++i) Plant(file, "Other" + std::to_string(i), 100 + 127 * i, 12, 20, 8, true);
+      for (int i = 0; i < 300; ++i)
+        for (int j = 0; j < (c.wide ? 5 : 1); ++j)
+          Plant(file, "Other" + std::to_string(i) + "." + std::to_string(j), 100 + 127 * i, 12, 20, 8, true);
       for (size_t i = 0; i < c.lengths.size(); ++i) {
         bool last = i + 1 == c.lengths.size();
         // The second check lies before the first, so that checks at the file's end stay inside it.
         Plant(file, "W" + std::to_string(i), c.at, c.lengths[i], -40, 8, !last);
       }
       base->Commit(true);
+      EXPECT_EQ(WordTableOf(*TheEngine).slotWidth, c.wide ? 8u : 4u);
       std::string expected = PlainBucketWalk(file);
       EXPECT_EQ(expected, "W" + std::to_string(c.lengths.size() - 1));
       ScanObject o = Scan(dir.Write("w.bin", file), FILE_SELECT_ALL | MODE_ACTION_REPORT | MODE_REDUNDANT);
