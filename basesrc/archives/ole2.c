@@ -24,6 +24,7 @@
 #define OLE_ENTRIES_MAX 65536u
 #define OLE_DEPTH_MAX 64u     /* storages named in a path */
 #define OLE_SELF 0x80000000u  /* a walk item: the entry itself, its left subtree done */
+#define OLE_RUN ARC_PIECE     /* bytes of one run of a stream: one service call each way */
 
 typedef struct {
   u8 h[512];
@@ -50,7 +51,12 @@ typedef struct {
   u32* stamp;       /* per sector: the number of the last walk that met it */
   u32* miniStamp;   /* the same per mini sector */
   u32 walk;
+  u32 fatHeld;      /* which FAT sector fatPage holds (OLE_NONE: none) */
+  u32 miniFatHeld;  /* which mini FAT sector miniFatPage holds */
   u8 piece[4096];
+  u8 fatPage[4096];
+  u8 miniFatPage[4096];
+  u8 run[OLE_RUN];  /* sectors that follow each other in the file, moved by one read and one write */
 } OleCatalogue;
 
 typedef struct {
@@ -90,15 +96,6 @@ static int OleFatSector(const OleFile* f, u32 k, u32* sector) {
   return 1;
 }
 
-/* The sector after `sector` in its FAT chain. Returns: 1, 0 when unreadable. */
-static int OleNextSector(const OleFile* f, u32 sector, u32* next) {
-  u32 per = f->size / 4, fatSector;
-  u8 v[4];
-  if (!OleFatSector(f, sector / per, &fatSector) || fatSector >= f->sectors) return 0;
-  if (!ArcReadAt(OleOffset(f, fatSector) + (sector % per) * 4, v, 4)) return 0;
-  *next = ZorDword(v);
-  return 1;
-}
 
 /* The header. Returns: 1 when it is a compound file this procedure reads. */
 static int OleOpen(u32 start, OleFile* f) {
@@ -143,6 +140,23 @@ static void OleFatTable(OleFile* f, u8* piece) {
 
 static const u8* OleDirEntry(const OleCatalogue* k, u32 index) { return k->dir + index * OLE_ENTRY; }
 
+/* The sector after `sector` in its FAT chain. The FAT sector last used is kept, so a chain costs one
+   read per FAT sector it passes through rather than one per step (a valid FAT sector lies wholly inside
+   the file, so reading all of it fails only where reading the one entry would). Returns: 1, 0 when
+   unreadable. */
+static int OleNextSector(OleCatalogue* k, u32 sector, u32* next) {
+  const OleFile* f = &k->f;
+  u32 per = f->size / 4, index = sector / per, fatSector;
+  if (index != k->fatHeld) {
+    if (!OleFatSector(f, index, &fatSector) || fatSector >= f->sectors) return 0;
+    k->fatHeld = OLE_NONE;
+    if (!ArcReadAt(OleOffset(f, fatSector), k->fatPage, f->size)) return 0;
+    k->fatHeld = index;
+  }
+  *next = ZorDword(k->fatPage + (sector % per) * 4);
+  return 1;
+}
+
 /* Follows a FAT chain from `first` into chain (room for `room` sectors). Returns: the sectors taken;
    *damaged is set when the chain breaks, loops or runs past `room` before its end. */
 static u32 OleChain(OleCatalogue* k, u32 first, u32* chain, u32 room, u8* damaged) {
@@ -155,7 +169,7 @@ static u32 OleChain(OleCatalogue* k, u32 first, u32* chain, u32 room, u8* damage
     }
     k->stamp[sector] = walk;
     chain[n++] = sector;
-    if (!OleNextSector(f, sector, &sector)) {
+    if (!OleNextSector(k, sector, &sector)) {
       *damaged = 1;
       break;
     }
@@ -215,6 +229,8 @@ static OleCatalogue* OleCatalogueOpen(u32 start, u8* damaged) {
   u8* seen;
   if (!k) return 0;
   memset(k, 0, sizeof *k);
+  k->fatHeld = OLE_NONE;
+  k->miniFatHeld = OLE_NONE;
   if (!OleOpen(start, &k->f)) {
     Delete(k);
     return 0;
@@ -349,39 +365,81 @@ static void OlePath(const OleCatalogue* k, u32 node) {
   ArcSetName(path, n);
 }
 
-/* The mini FAT entry of mini sector `sector`. Returns: 1, 0 when unreadable. */
-static int OleNextMini(const OleCatalogue* k, u32 sector, u32* next) {
-  u32 per = k->f.size / 4;
-  u8 v[4];
-  if (sector / per >= k->miniFatSectors) return 0;
-  if (!ArcReadAt(OleOffset(&k->f, k->miniFatChain[sector / per]) + (sector % per) * 4, v, 4)) return 0;
-  *next = ZorDword(v);
+/* The mini FAT entry of mini sector `sector`, through the mini FAT sector last used. Returns: 1, 0 when
+   unreadable. */
+static int OleNextMini(OleCatalogue* k, u32 sector, u32* next) {
+  u32 per = k->f.size / 4, index = sector / per;
+  if (index != k->miniFatHeld) {
+    if (index >= k->miniFatSectors) return 0;
+    k->miniFatHeld = OLE_NONE;
+    if (!ArcReadAt(OleOffset(&k->f, k->miniFatChain[index]), k->miniFatPage, k->f.size)) return 0;
+    k->miniFatHeld = index;
+  }
+  *next = ZorDword(k->miniFatPage + (sector % per) * 4);
   return 1;
 }
 
-/* Copies the stream. Returns: ARC_MOVED, ARC_DAMAGED or ARC_REFUSED. */
+/* Where (mini) sector `sector` of a stream lies in the file. */
+static u32 OleSectorOffset(const OleCatalogue* k, u32 sector, int mini) {
+  const OleFile* f = &k->f;
+  u32 at;
+  if (!mini) return OleOffset(f, sector);
+  at = sector * f->miniSize; /* inside the root's mini stream */
+  return OleOffset(f, k->miniChain[at >> f->shift]) + (at & (f->size - 1));
+}
+
+/* Writes a run of `length` bytes at `offset`. A run that cannot be read whole is moved sector by
+   sector up to the first one that fails, so an I/O error keeps the bytes before it. Returns: ARC_MOVED,
+   ARC_DAMAGED or ARC_REFUSED. */
+static int OleCopyRun(OleCatalogue* k, u32 offset, u32 length, u32 unit) {
+  u32 done, part;
+  if (ArcReadAt(offset, k->run, length)) return ArcWrite(k->run, length) ? ARC_MOVED : ARC_REFUSED;
+  for (done = 0; done < length; done += part) {
+    part = length - done < unit ? length - done : unit;
+    if (!ArcReadAt(offset + done, k->run, part)) return ARC_DAMAGED;
+    if (!ArcWrite(k->run, part)) return ARC_REFUSED;
+  }
+  return ARC_MOVED;
+}
+
+/* Copies the stream. Sectors of the chain whose bytes follow each other in the file form a run, read
+   and written by one call each; a run ends at a sector stored elsewhere, when the buffer is full, or at
+   damage, after which the bytes before the damage are still written. Returns: ARC_MOVED, ARC_DAMAGED or
+   ARC_REFUSED. */
 static int OleCopy(OleCatalogue* k, u32 first, u32 size, int mini) {
   const OleFile* f = &k->f;
   u32 unit = mini ? f->miniSize : f->size, sector = first, steps = 0, limit, walk = ++k->walk;
   u32* stamp = mini ? k->miniStamp : k->stamp;
   limit = mini ? k->miniSectors * (f->size / f->miniSize) : f->sectors;
   while (size) {
-    u32 part = size < unit ? size : unit, offset;
-    if (sector >= limit || stamp[sector] == walk) return ARC_DAMAGED; /* a loop or a chain into nowhere */
-    stamp[sector] = walk;
-    ++steps;
-    if (mini) {
-      /* The mini sector inside the root's mini stream. */
-      u32 at = sector * f->miniSize;
-      offset = OleOffset(f, k->miniChain[at >> f->shift]) + (at & (f->size - 1));
-    } else {
-      offset = OleOffset(f, sector);
+    u32 start = 0, length = 0, rotated = steps >> 8;
+    int ending = ARC_MOVED, moved;
+    for (;;) {
+      u32 part = size - length < unit ? size - length : unit, offset;
+      if (sector >= limit || stamp[sector] == walk) {
+        ending = ARC_DAMAGED; /* a loop or a chain into nowhere */
+        break;
+      }
+      offset = OleSectorOffset(k, sector, mini);
+      if (length && offset != start + length) break; /* stored elsewhere: it starts the next run */
+      stamp[sector] = walk;
+      ++steps;
+      if (!length) start = offset;
+      length += part;
+      if (length == size) break;
+      if (!(mini ? OleNextMini(k, sector, &sector) : OleNextSector(k, sector, &sector))) {
+        ending = ARC_DAMAGED;
+        break;
+      }
+      if (length + unit > OLE_RUN) break;
     }
-    if (!ArcReadAt(offset, k->piece, part)) return ARC_DAMAGED;
-    if (!ArcWrite(k->piece, part)) return ARC_REFUSED;
-    size -= part;
-    if (size && !(mini ? OleNextMini(k, sector, &sector) : OleNextSector(f, sector, &sector))) return ARC_DAMAGED;
-    if ((steps & 255) == 0 && _Rotate(Area_Owner, 1)) return ARC_REFUSED;
+    if (length) {
+      moved = OleCopyRun(k, start, length, unit);
+      if (moved != ARC_MOVED) return moved;
+      size -= length;
+    }
+    if (ending != ARC_MOVED) return ending;
+    if ((steps >> 8) != rotated && _Rotate(Area_Owner, 1)) return ARC_REFUSED;
   }
   return ARC_MOVED;
 }

@@ -4,6 +4,7 @@
 // directory tree, their FAT chains and their header, each with its "corrupted." line after what came
 // before the damage was scanned.
 #include <cstdint>
+#include <functional>
 
 #include "tests/e2e/container_run_fixture.h"
 
@@ -22,6 +23,57 @@ void PutDword(std::string& s, size_t at, uint32_t v) {
 std::string Utf16(const std::string& name) {
   std::string out;
   for (char c : name) out += std::string(1, c) + '\0';
+  return out;
+}
+
+// Where the parts of a compound file with 512-byte sectors lie (its FAT listed in the header): sectors,
+// FAT entries, and the mini sectors inside the root's mini stream with their mini FAT entries.
+struct CompoundLayout {
+  const std::string& b;
+  size_t Sector(uint32_t s) const { return 512 + static_cast<size_t>(s) * 512; }
+  size_t FatEntry(uint32_t s) const { return Sector(GetDword(b, 0x4C + 4 * (s / 128))) + (s % 128) * 4; }
+  std::vector<uint32_t> Chain(uint32_t first) const {
+    std::vector<uint32_t> chain;
+    for (uint32_t s = first; s < 0xFFFFFFFAu && chain.size() < 100000; s = GetDword(b, FatEntry(s))) chain.push_back(s);
+    return chain;
+  }
+  size_t RootStart() const { return Sector(GetDword(b, 0x30)) + 116; }
+  size_t MiniSector(uint32_t m) const { return Sector(Chain(GetDword(b, RootStart()))[m / 8]) + (m % 8) * 64; }
+  size_t MiniFatEntry(uint32_t m) const { return Sector(Chain(GetDword(b, 0x3C))[m / 128]) + (m % 128) * 4; }
+  std::vector<uint32_t> MiniChain(uint32_t first) const {
+    std::vector<uint32_t> chain;
+    for (uint32_t m = first; m < 0xFFFFFFFAu && chain.size() < 100000; m = GetDword(b, MiniFatEntry(m))) chain.push_back(m);
+    return chain;
+  }
+};
+
+// Stores a chain's units turned by `turn` within the places it had: unit i moves to where unit i + turn
+// was, and the links follow, so the chain leaves its order in the file once, in its middle. at gives a
+// unit's bytes, link its entry in the FAT or the mini FAT, both as the file was before. Returns: the new
+// first unit.
+uint32_t TurnChain(std::string& b, const std::vector<uint32_t>& units, size_t size, uint32_t turn,
+                   const std::function<size_t(uint32_t)>& at, const std::function<size_t(uint32_t)>& link) {
+  const size_t n = units.size();
+  std::vector<size_t> data(n), links(n);
+  for (size_t i = 0; i < n; ++i) data[i] = at(units[i]), links[i] = link(units[i]);
+  const std::string before = b;
+  for (size_t i = 0; i < n; ++i) {
+    const size_t to = (i + turn) % n;
+    b.replace(data[to], size, before, data[i], size);
+    PutDword(b, links[to], i + 1 < n ? units[(i + 1 + turn) % n] : 0xFFFFFFFEu);
+  }
+  return units[turn % n];
+}
+
+// The demo appender with its body `at` bytes into a stream of `size` bytes: the jump at its start leads there.
+std::string FarAppender(const std::string& app, size_t at, size_t size) {
+  const size_t body = 3 + (static_cast<uint8_t>(app[1]) | static_cast<uint8_t>(app[2]) << 8);
+  std::string out = app.substr(0, body);
+  out[1] = static_cast<char>((at - 3) & 0xFF);
+  out[2] = static_cast<char>((at - 3) >> 8);
+  out.resize(at, '.');
+  out += app.substr(body);
+  out.resize(size, '.');
   return out;
 }
 
@@ -209,6 +261,69 @@ TEST_F(CabinetCompoundRun, FatListedByTheDifatChain) {
   EXPECT_FALSE(HasLine("whole.doc\tcorrupted.")) << Report();
   EXPECT_TRUE(HasLine("cut.doc\tcorrupted.")) << Report();
   EXPECT_TRUE(HasLine("loop.doc\tcorrupted.")) << Report();
+}
+
+// Streams whose sectors do not follow each other in the file, and chains that break in the middle of
+// sectors that do: the demo appender lies far into a stream of the FAT (Big) and one of the mini stream
+// (Small), so a byte out of place loses it. Turned chains and a mini stream whose own sectors are turned
+// are whole; a chain that runs past the file's end, back into itself or out of the mini stream after the
+// appender's body still gives the body, and the file is corrupted.
+TEST_F(CabinetCompoundRun, StreamsOutOfOrderAndBrokenChains) {
+  if (Specimens().empty()) GTEST_SKIP() << "zorspecimens was not built";
+  const std::string app = Read("spec/app_com.com");
+  ASSERT_EQ(static_cast<uint8_t>(app[0]), 0xE9);
+  Write("t/doc/Big", FarAppender(app, 40000, 50000));
+  Write("t/doc/Small", FarAppender(app, 2500, 3000));
+  ASSERT_EQ(Sh("gsf createole base.doc doc && rm -r doc"), 0);
+  const std::string base = Read("t/base.doc");
+  ASSERT_EQ(GetDword(base, 0x1E) & 0xFFFF, 9u);  // 512-byte sectors
+  const CompoundLayout layout{base};
+  const size_t big = base.find(Utf16("Big")), small = base.find(Utf16("Small"));
+  ASSERT_TRUE(big != std::string::npos && small != std::string::npos);
+  const std::vector<uint32_t> bigChain = layout.Chain(GetDword(base, big + 116));
+  const std::vector<uint32_t> smallChain = layout.MiniChain(GetDword(base, small + 116));
+  const std::vector<uint32_t> rootChain = layout.Chain(GetDword(base, layout.RootStart()));
+  ASSERT_EQ(bigChain.size(), 98u);
+  ASSERT_EQ(smallChain.size(), 47u);
+  ASSERT_GE(rootChain.size(), 3u);
+  const auto sector = [&](uint32_t s) { return layout.Sector(s); };
+  const auto fatEntry = [&](uint32_t s) { return layout.FatEntry(s); };
+  const auto miniSector = [&](uint32_t m) { return layout.MiniSector(m); };
+  const auto miniFatEntry = [&](uint32_t m) { return layout.MiniFatEntry(m); };
+  const uint32_t pastTheEnd = static_cast<uint32_t>(base.size() / 512 - 1);
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> change;
+    bool corrupted;
+  };
+  const Case cases[] = {
+      {"turned.doc", [&](std::string& b) { PutDword(b, big + 116, TurnChain(b, bigChain, 512, 20, sector, fatEntry)); }, false},
+      {"miniturned.doc",
+       [&](std::string& b) { PutDword(b, small + 116, TurnChain(b, smallChain, 64, 10, miniSector, miniFatEntry)); }, false},
+      {"ministream.doc",  // mini sectors in order, the sectors that hold them not
+       [&](std::string& b) {
+         const uint32_t turn = static_cast<uint32_t>(rootChain.size() - 2);
+         PutDword(b, layout.RootStart(), TurnChain(b, rootChain, 512, turn, sector, fatEntry));
+       },
+       false},
+      {"pastend.doc", [&](std::string& b) { PutDword(b, fatEntry(bigChain[80]), pastTheEnd); }, true},
+      {"loop.doc", [&](std::string& b) { PutDword(b, fatEntry(bigChain[80]), bigChain[0]); }, true},
+      {"miniout.doc", [&](std::string& b) { PutDword(b, miniFatEntry(smallChain[42]), 0x00FFFFFF); }, true},
+  };
+  for (const Case& c : cases) {
+    std::string b = base;
+    c.change(b);
+    Write(std::string("t/") + c.name, b);
+  }
+  fs::remove(folder_ / "t/base.doc");
+  const int code = Scan({"/Y"});
+  EXPECT_TRUE(code == 4 || code == 8) << code << "\n" << Report();
+  for (const Case& c : cases) {
+    const std::string doc = c.name;
+    EXPECT_TRUE(HasLine(doc + "/doc/Big\tinfected: Demo.Appender.COM")) << doc << "\n" << Report();
+    EXPECT_TRUE(HasLine(doc + "/doc/Small\tinfected: Demo.Appender.COM")) << doc << "\n" << Report();
+    EXPECT_EQ(HasLine(doc + "\tcorrupted."), c.corrupted) << doc << "\n" << Report();
+  }
 }
 
 // An installer database of msibuild cut in half still has its header: it is a corrupted compound file, not
