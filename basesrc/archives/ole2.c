@@ -4,7 +4,8 @@
    reads the directory and the chains of the mini stream and the mini FAT once into a catalogue that
    lives until the last call (with the list of the FAT's own sectors, so that no step along a chain
    walks the DIFAT chain); every stream is then read through its chain of sectors, or of mini sectors
-   inside the root's mini stream when it is below the cutoff. Every walk along a chain stamps the
+   inside the root's mini stream when it is below the cutoff, the sectors that follow each other in the
+   file moved as one run by one read and one write. Every walk along a chain stamps the
    sectors it meets and every directory entry is visited once, so a loop or a chain out of the file
    ends as corrupted instead of running on; the streams met before the damage are still scanned. A
    file with a sound header whose directory cannot be read is a corrupted compound file. Names stored
