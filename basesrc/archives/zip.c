@@ -1,9 +1,10 @@
 /* ZIP archives: the entries the central directory lists (ZIP64 sizes and offsets, data descriptors,
-   stored and deflated data, encrypted entries handed out as protected), or, when the central directory
-   is damaged or missing, the entries the local headers chain together. An archive behind a program
-   (a self-extractor) is found from its end record, whether the offsets count from the start of the
-   file (zip -A) or from the start of the archive. The cure entry rebuilds the archive without the entry
-   handed out last. */
+   stored and deflated data, encrypted entries handed out as protected; an entry of another method is
+   passed over and makes the archive an unknown format once the other entries are out), or, when the
+   central directory is damaged or missing, the entries the local headers chain together. An archive
+   behind a program (a self-extractor) is found from its end record, whether the offsets count from the
+   start of the file (zip -A) or from the start of the archive. The cure entry rebuilds the archive
+   without the entry handed out last. */
 #include <string.h>
 
 #include "archive_base.h"
@@ -39,7 +40,7 @@ typedef struct {
   u8 mode;          /* MODE_CENTRAL or MODE_LOCAL */
   u8 damaged;       /* something did not add up: the archive is reported corrupted at the end */
   u8 zip64;         /* the end record came from the ZIP64 end record */
-  u8 pad;
+  u8 unknown;       /* an entry of a method this base does not decode was passed over */
   u32 start;        /* where the archive starts in the file */
   s32 delta;        /* added to every offset the archive states */
   u32 next;         /* file offset of the next central entry or local header */
@@ -273,7 +274,10 @@ static int ZipNext(ZipState* s, u8* in, u8* out) {
     known = central || !(e.flags & FLAG_DESCRIPTOR) || e.packed != 0;
     if (!central) {
       /* Without the directory only the data itself tells where the next header is. */
-      if (!known && e.method != METHOD_DEFLATED) return ARC_DONE;
+      if (!known && e.method != METHOD_DEFLATED) {
+        if (e.method != METHOD_STORED) s->unknown = 1;
+        return ARC_DONE;
+      }
       s->next = data + (known ? e.packed : 0);
       if (known && (e.flags & FLAG_DESCRIPTOR)) s->next += ZipDescriptor(s->next, &e, &skip);
     }
@@ -285,9 +289,13 @@ static int ZipNext(ZipState* s, u8* in, u8* out) {
       RFlags |= ARC_RF_PASSWORD;
       return ARC_ENTRY;
     }
-    if (e.method != METHOD_STORED && e.method != METHOD_DEFLATED) continue; /* a method this base does not decode */
     wanted = _CheckExt(Area_Owner);
     if (!wanted && known) continue;
+    if (e.method != METHOD_STORED && e.method != METHOD_DEFLATED) {
+      /* Passed over, and the archive becomes an unknown format once the other entries are out. */
+      s->unknown = 1;
+      continue;
+    }
     rc = ZipMoveData(data, &e, central, known, &used, in, out);
     if (!known) s->next = data + used + ZipDescriptor(data + used, &e, &skip);
     if (rc == ARC_REFUSED) return ARC_DONE;
@@ -316,7 +324,7 @@ int decode(void) {
   Delete(in);
   if (answer == ARC_ENTRY) return ArcSaveState(&s, sizeof s) ? ARC_ENTRY : ARC_IO_ERROR;
   if (s.damaged) RFlags |= ARC_RF_CORRUPTED;
-  return answer;
+  return s.unknown ? ARC_UNSUPPORTED : answer;
 }
 
 /* ---- the rebuild without the entry handed out last ----------------------------------------------- */
