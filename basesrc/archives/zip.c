@@ -1,13 +1,13 @@
 /* ZIP archives: the entries the central directory lists (ZIP64 sizes and offsets, data descriptors,
-   stored and deflated data, encrypted entries handed out as protected; an entry of another method is
-   passed over and makes the archive an unknown format once the other entries are out), or, when the
-   central directory is damaged or missing, the entries the local headers chain together. An archive
-   behind a program (a self-extractor) is found from its end record, whether the offsets count from the
-   start of the file (zip -A) or from the start of the archive. The cure entry rebuilds the archive
-   without the entry handed out last. */
+   stored, deflated, shrunk and imploded data, encrypted entries handed out as protected; an entry of
+   another method is passed over and makes the archive an unknown format once the other entries are
+   out), or, when the central directory is damaged or missing, the entries the local headers chain
+   together. An archive behind a program (a self-extractor) is found from its end record, whether the
+   offsets count from the start of the file (zip -A) or from the start of the archive. The cure entry
+   rebuilds the archive without the entry handed out last. */
 #include <string.h>
 
-#include "archive_base.h"
+#include "zip_old_methods.h"
 
 #define ZIP_MAGIC 0x5A495031u /* state tag */
 
@@ -28,6 +28,8 @@
 #define FLAG_ENCRYPTED 0x0001u
 #define FLAG_DESCRIPTOR 0x0008u
 #define METHOD_STORED 0
+#define METHOD_SHRUNK 1
+#define METHOD_IMPLODED 6
 #define METHOD_DEFLATED 8
 #define EXTRA_ZIP64 0x0001u
 
@@ -211,6 +213,10 @@ static int ZipMoveData(u32 data, ZipEntry* e, int central, int known, u32* used,
   if (e->method == METHOD_STORED) {
     rc = ArcCopyStored(e->packed, in, &crc);
     *used = e->packed;
+  } else if (e->method == METHOD_SHRUNK || e->method == METHOD_IMPLODED) {
+    /* Only with a known packed size: these streams have no end mark of their own. */
+    rc = e->method == METHOD_SHRUNK ? ZipUnshrink(limit, e->size, &crc) : ZipExplode(limit, e->size, e->flags, &crc);
+    *used = limit;
   } else {
     rc = ArcInflate(limit, -15, in, out, used, &crc, &size);
     if (rc == ARC_MOVED && known && (*used != e->packed || size != e->size)) rc = ARC_DAMAGED;
@@ -221,6 +227,10 @@ static int ZipMoveData(u32 data, ZipEntry* e, int central, int known, u32* used,
     if (ZipDescriptor(data + *used, e, &described)) e->crc = described;
   }
   return crc == e->crc ? ARC_MOVED : ARC_DAMAGED;
+}
+
+static int ZipDecodes(u16 method) {
+  return method == METHOD_STORED || method == METHOD_SHRUNK || method == METHOD_IMPLODED || method == METHOD_DEFLATED;
 }
 
 static int ZipIsDirectory(const ZipEntry* e) {
@@ -275,7 +285,7 @@ static int ZipNext(ZipState* s, u8* in, u8* out) {
     if (!central) {
       /* Without the directory only the data itself tells where the next header is. */
       if (!known && e.method != METHOD_DEFLATED) {
-        if (e.method != METHOD_STORED) s->unknown = 1;
+        if (!ZipDecodes(e.method)) s->unknown = 1;
         return ARC_DONE;
       }
       s->next = data + (known ? e.packed : 0);
@@ -291,7 +301,7 @@ static int ZipNext(ZipState* s, u8* in, u8* out) {
     }
     wanted = _CheckExt(Area_Owner);
     if (!wanted && known) continue;
-    if (e.method != METHOD_STORED && e.method != METHOD_DEFLATED) {
+    if (!ZipDecodes(e.method)) {
       /* Passed over, and the archive becomes an unknown format once the other entries are out. */
       s->unknown = 1;
       continue;
