@@ -1,10 +1,13 @@
 /* Cabinet files: a header, the folders (each a chain of data blocks, stored or MSZIP), then the files,
    each a range of its folder's uncompressed data. The folder being read is kept open between files in
    a cursor of its own (the last block decoded, the 32 KB dictionary MSZIP blocks see, the next block's
-   offset), so that files one after the other in a folder cost one pass over it: a file that lies before
-   the cursor starts its folder again. Cabinet sets are not joined: a file continued into the next cabinet
-   is scanned as far as this one holds it, one continued from the previous is passed over, and either
-   makes the cabinet corrupted. Quantum and LZX folders are an unknown format. */
+   offset), so that files one after the other in a folder cost one pass over it. Once a file sends the
+   cursor back, the cursor keeps checkpoints as it goes on (its place and dictionary before every few
+   blocks, a bounded number of them), so a later file before the cursor, or in another folder read
+   before, is reached from the checkpoint before it instead of from its folder's start. Cabinet sets are
+   not joined: a file continued into the next cabinet is scanned as far as this one holds it, one
+   continued from the previous is passed over, and either makes the cabinet corrupted. Quantum and LZX
+   folders are an unknown format. */
 #include <string.h>
 
 #include "archive_base.h"
@@ -22,6 +25,14 @@
 #define CAB_INTO_NEXT 0xFFFEu
 #define CAB_BOTH_WAYS 0xFFFFu
 #define CAB_NO_FOLDER 0xFFFFFFFFu
+#define CAB_MARKS 256u     /* checkpoints kept at most: 8 MB of dictionaries */
+
+/* A checkpoint: the cursor as it stood before decoding block `index` of folder `folder`. */
+typedef struct {
+  u32 folder, index;
+  u32 block, blocksLeft, outStart, dictLength;
+  u8* dict;  /* from New; 0 when the dictionary is empty (a folder's first block, every stored block) */
+} CabMark;
 
 /* The folder being read: the block last decoded and what the next one needs. */
 typedef struct {
@@ -33,6 +44,7 @@ typedef struct {
   u32 folder;     /* its number, CAB_NO_FOLDER before the first */
   u32 kind;
   u32 block;      /* offset of the next block's header */
+  u32 index;      /* the next block's number in its folder */
   u32 blocksLeft;
   u32 outStart;   /* the folder offset of out[0] */
   u32 outLength;
@@ -42,6 +54,10 @@ typedef struct {
   u32 steps;      /* blocks stepped over in this cabinet, every folder and every new start counted */
   u32 stepLimit;  /* a few passes over every block the file can hold: files that send the cursor back
                      and forth again and again end as damaged instead of decoding their folder forever */
+  u32 marking;    /* a file has sent the cursor back: checkpoints are kept from now on */
+  u32 spacing;    /* checkpoints stand before the blocks whose number is a multiple of it */
+  u32 markCount;
+  CabMark marks[CAB_MARKS];
 } CabCursor;
 
 typedef struct {
@@ -124,6 +140,7 @@ static int CabCursorStart(CabCursor* w, const u8* folder, u32 start, u32 number)
   w->kind = ZorWord(folder + 6) & 0x0F;
   w->block = ZorDword(folder) + start;
   w->blocksLeft = ZorWord(folder + 4);
+  w->index = 0;
   w->outStart = 0;
   w->outLength = 0;
   w->outValid = 1;
@@ -136,12 +153,61 @@ static int CabCursorStart(CabCursor* w, const u8* folder, u32 start, u32 number)
   return 1;
 }
 
+/* Keeps a checkpoint before the cursor's next block when its number is due one. Halves the checkpoints
+   (keeping every other one and doubling the spacing) when all are taken. Without memory for the
+   dictionary nothing is kept: the cursor then starts from an earlier checkpoint. */
+static void CabMarkKeep(CabCursor* w) {
+  CabMark* m;
+  u32 k, kept;
+  if (w->index == 0 || w->index % w->spacing) return;
+  for (k = 0; k < w->markCount; ++k)
+    if (w->marks[k].folder == w->folder && w->marks[k].index == w->index) return;
+  while (w->markCount == CAB_MARKS) {
+    w->spacing *= 2;
+    for (k = kept = 0; k < w->markCount; ++k) {
+      if (w->marks[k].index % w->spacing) {
+        if (w->marks[k].dict) Delete(w->marks[k].dict);
+      } else {
+        w->marks[kept++] = w->marks[k];
+      }
+    }
+    w->markCount = kept;
+    if (w->index % w->spacing) return;
+  }
+  m = &w->marks[w->markCount];
+  m->dict = 0;
+  if (w->dictLength) {
+    m->dict = (u8*)New(w->dictLength);
+    if (!m->dict) return;
+    memcpy(m->dict, w->dict, w->dictLength);
+  }
+  m->folder = w->folder;
+  m->index = w->index;
+  m->block = w->block;
+  m->blocksLeft = w->blocksLeft;
+  m->outStart = w->outStart + w->outLength;
+  m->dictLength = w->dictLength;
+  ++w->markCount;
+}
+
+/* The last checkpoint of folder `number` at or before folder offset `from`, 0 when there is none. */
+static const CabMark* CabMarkBefore(const CabCursor* w, u32 number, u32 from) {
+  const CabMark* best = 0;
+  u32 k;
+  for (k = 0; k < w->markCount; ++k) {
+    const CabMark* m = &w->marks[k];
+    if (m->folder == number && m->outStart <= from && (!best || m->outStart > best->outStart)) best = m;
+  }
+  return best;
+}
+
 /* The folder's next block into out; a stored block that ends before `wanted` is passed over unread.
    Returns: 1, or 0 when the folder has no more sound blocks. */
 static int CabCursorStep(CabCursor* w, const CabLayout* c, u32 wanted) {
   u8 head[8];
   u32 packed, plain;
   if (w->broken || w->blocksLeft == 0 || ++w->steps > w->stepLimit) return 0;
+  if (w->marking) CabMarkKeep(w);
   w->broken = 1; /* until the block proves sound */
   if (!ArcReadAt(w->block, head, 8)) return 0;
   packed = ZorWord(head + 4);
@@ -161,8 +227,31 @@ static int CabCursorStep(CabCursor* w, const CabLayout* c, u32 wanted) {
   }
   w->block += packed;
   w->outLength = plain;
+  ++w->index;
   --w->blocksLeft;
   w->broken = 0;
+  return 1;
+}
+
+/* Puts the cursor where the bytes from folder offset `from` on come next: it stays where it stands when
+   they are in the block it holds or lie ahead of it (and no checkpoint is nearer), else it goes to the
+   last checkpoint before them or to the folder's start. Returns: 1, 0 without memory. */
+static int CabCursorSeek(CabCursor* w, const u8* folder, u32 start, u32 number, u32 from) {
+  const CabMark* m = CabMarkBefore(w, number, from);
+  if (w->folder == number) {
+    u32 next = w->outStart + w->outLength;
+    if (from >= w->outStart && from < next && w->outValid) return 1;
+    if (from >= next && (!m || m->outStart <= next)) return 1;
+  }
+  if (w->folder != CAB_NO_FOLDER && (w->folder >= number || m)) w->marking = 1;
+  if (!CabCursorStart(w, folder, start, number)) return 0;
+  if (!m) return 1;
+  w->index = m->index;
+  w->block = m->block;
+  w->blocksLeft = m->blocksLeft;
+  w->outStart = m->outStart;
+  w->dictLength = m->dictLength;
+  if (m->dictLength) memcpy(w->dict, m->dict, m->dictLength);
   return 1;
 }
 
@@ -171,10 +260,7 @@ static int CabCursorStep(CabCursor* w, const CabLayout* c, u32 wanted) {
 static int CabFolderRange(CabCursor* w, const CabLayout* c, const u8* folder, u32 start, u32 number, u32 from, u32 size) {
   u32 end = from + size, written = from;
   if (end < from) return ARC_DAMAGED;
-  /* A range before the cursor (or inside a block passed over unread) starts the folder again. */
-  if (w->folder != number || from < w->outStart || (!w->outValid && from < w->outStart + w->outLength)) {
-    if (!CabCursorStart(w, folder, start, number)) return ARC_REFUSED;
-  }
+  if (!CabCursorSeek(w, folder, start, number, from)) return ARC_REFUSED;
   for (;;) {
     u32 blockEnd = w->outStart + w->outLength;
     if (w->outLength && blockEnd > written && w->outStart < end) {
@@ -189,7 +275,10 @@ static int CabFolderRange(CabCursor* w, const CabLayout* c, const u8* folder, u3
 }
 
 static void CabCursorFree(CabState* s) {
+  u32 k;
   if (!s->cursor) return;
+  for (k = 0; k < s->cursor->markCount; ++k)
+    if (s->cursor->marks[k].dict) Delete(s->cursor->marks[k].dict);
   if (s->cursor->zOpen) inflateEnd(&s->cursor->z);
   Delete(s->cursor);
   s->cursor = 0;
@@ -248,6 +337,7 @@ static int CabNext(CabState* s) {
       if (!s->cursor) return ARC_IO_ERROR;
       memset(s->cursor, 0, sizeof(CabCursor));
       s->cursor->folder = CAB_NO_FOLDER;
+      s->cursor->spacing = 1;
       s->cursor->stepLimit = File_Length / 8 + 2048; /* a block takes 9 bytes of the file at least */
     }
     moved = CabFolderRange(s->cursor, &c, folder, s->start, iFolder, from, size);

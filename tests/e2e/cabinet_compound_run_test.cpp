@@ -1,10 +1,11 @@
 // End-to-end scans of cabinets (gcab) and OLE2 compound files (gsf createole, msibuild) that the real tools
-// write at test time: many files in one folder, files continued into or from another cabinet of a set,
-// streams named by their storages' path, the demo families inside, and compound files damaged in their
-// directory tree, their FAT chains and their header, each with its "corrupted." line after what came
-// before the damage was scanned.
+// write at test time: many files in one folder, file records in another order than their data, files
+// continued into or from another cabinet of a set, streams named by their storages' path, the demo
+// families inside, and compound files damaged in their directory tree, their FAT chains and their header,
+// each with its "corrupted." line after what came before the damage was scanned.
 #include <cstdint>
 #include <functional>
+#include <sstream>
 
 #include "tests/e2e/container_run_fixture.h"
 
@@ -79,7 +80,7 @@ std::string FarAppender(const std::string& app, size_t at, size_t size) {
 
 class CabinetCompoundRun : public ContainerRun {
  protected:
-  std::vector<std::string> Tools() const override { return {"gcab", "gsf", "msibuild"}; }
+  std::vector<std::string> Tools() const override { return {"gcab", "cabextract", "gsf", "msibuild"}; }
   std::vector<std::string> ScanOptions() const override { return {"/*"}; }
   std::string Specimens() const {
     const std::string tool = (fs::path(ZOR_HOST_TOOLS_DIR) / "zorspecimens").string();
@@ -114,6 +115,106 @@ TEST_F(CabinetCompoundRun, ManyFilesInOneFolder) {
   EXPECT_EQ(entries, 2u * 602u) << Report();
 }
 
+// gcab's cabinets, MSZIP and stored, with their file records put in another order than their data
+// (reversed, shuffled): every file is handed out in the order of its record, whole, as from the cabinet
+// as gcab wrote it. gcab deflates each block on its own; the third kind is gcab's stored cabinet with
+// each block deflated against the 32 KB before it, as MSZIP allows (cabextract tests it). The test file
+// lies at the folder's start, across the boundary of two blocks, early in a block with a copy at the end
+// of the block before (so that its bytes come from that block's dictionary), and at the folder's end.
+TEST_F(CabinetCompoundRun, RecordsInAnotherOrderThanTheirData) {
+  uint32_t seed = 7;
+  auto text = [&seed](size_t size) {
+    std::string out;
+    while (out.size() < size) {
+      seed = seed * 1103515245u + 12345u;
+      out += std::to_string(seed >> 22) + ((seed >> 8) % 11 ? " " : "\n");
+    }
+    out.resize(size);
+    return out;
+  };
+  std::vector<std::string> names;
+  size_t offset = 0;
+  auto add = [&](const std::string& name, const std::string& content) {
+    Write("t/d/" + name, content);
+    names.push_back("d/" + name);
+    offset += content.size();
+  };
+  auto at = [&](const std::string& name, size_t where) {  // the test file at folder offset `where`
+    add(name + ".txt", text(where - offset));
+    add(name + ".com", kEicar);
+  };
+  add("e0.com", kEicar);
+  at("e1", 32768 - 30);
+  for (int i = 0; i < 120; ++i) add("t" + std::to_string(100 + i) + ".txt", text(3000 + (i * 7919) % 30000));
+  const size_t block = (offset / 32768 + 2) * 32768;
+  at("e2a", block - 500);
+  at("e2", block + 100);
+  for (int i = 0; i < 60; ++i) add("u" + std::to_string(100 + i) + ".txt", text(1000 + (i * 4409) % 40000));
+  add("e3.com", kEicar);
+  std::string list;
+  for (const std::string& name : names) list += name + "\n";
+  Write("t/list", list);
+  Write("dictionary.py",
+        "import struct, sys, zlib\n"
+        "b = open(sys.argv[1], 'rb').read()\n"
+        "assert b[30:32] == b'\\0\\0'\n"
+        "start, count, kind = struct.unpack_from('<IHH', b, 36)\n"
+        "blocks, history, at = [], b'', start\n"
+        "for _ in range(count):\n"
+        "    packed, plain = struct.unpack_from('<HH', b, at + 4)\n"
+        "    data = b[at + 8:at + 8 + packed]\n"
+        "    c = zlib.compressobj(9, zlib.DEFLATED, -15, zdict=history) if history else zlib.compressobj(9, zlib.DEFLATED, -15)\n"
+        "    p = b'CK' + c.compress(data) + c.flush()\n"
+        "    blocks.append(struct.pack('<IHH', 0, len(p), plain) + p)\n"
+        "    history = (history + data)[-32768:]\n"
+        "    at += 8 + packed\n"
+        "body = b''.join(blocks)\n"
+        "head = bytearray(b[:start])\n"
+        "struct.pack_into('<I', head, 8, start + len(body))\n"
+        "struct.pack_into('<H', head, 42, 1)\n"
+        "open(sys.argv[2], 'wb').write(head + body)\n");
+  Write("order.py",
+        "import random, struct, sys\n"
+        "src, how, dst = sys.argv[1:4]\n"
+        "b = bytearray(open(src, 'rb').read())\n"
+        "at = first = struct.unpack_from('<I', b, 16)[0]\n"
+        "records = []\n"
+        "for _ in range(struct.unpack_from('<H', b, 28)[0]):\n"
+        "    end = b.index(0, at + 16) + 1\n"
+        "    records.append(bytes(b[at:end]))\n"
+        "    at = end\n"
+        "if how == 'reversed':\n"
+        "    records.reverse()\n"
+        "else:\n"
+        "    random.Random(3).shuffle(records)\n"
+        "b[first:at] = b''.join(records)\n"
+        "open(dst, 'wb').write(b)\n"
+        "open('../' + dst + '.order', 'w').write(''.join(r[16:-1].decode().replace('\\\\', '/') + '\\n' for r in records))\n");
+  ASSERT_EQ(Sh("gcab -c -z mszip.cab $(cat list) && gcab -c stored.cab $(cat list) && rm -r d list &&"
+               "python3 ../dictionary.py stored.cab dictionary.cab && cabextract -q -t dictionary.cab &&"
+               "for k in mszip stored dictionary; do for how in reversed shuffled; do "
+               "python3 ../order.py $k.cab $how $k-$how.cab; done; done"),
+            0);
+  EXPECT_EQ(Scan({"/Y", "/O"}), 4) << Report();
+  for (const char* kind : {"mszip", "stored", "dictionary"}) {
+    for (const char* how : {"", "-reversed", "-shuffled"}) {
+      const std::string cab = std::string(kind) + how + ".cab";
+      std::vector<std::string> expected = names, handed;
+      if (*how) {
+        std::istringstream order(Read(cab + ".order"));
+        expected.clear();
+        for (std::string name; std::getline(order, name);) expected.push_back(name);
+      }
+      for (const std::string& line : Lines())
+        if (line.rfind(cab + "/", 0) == 0) handed.push_back(line.substr(cab.size() + 1, line.find('\t') - cab.size() - 1));
+      EXPECT_EQ(handed, expected) << cab << "\n" << Report();
+      for (const char* eicar : {"e0.com", "e1.com", "e2a.com", "e2.com", "e3.com"})
+        EXPECT_TRUE(HasLine(cab + "/d/" + eicar + "\tinfected: EICAR-Test-File")) << cab << " " << eicar << "\n" << Report();
+      EXPECT_FALSE(HasLine(cab + "\tcorrupted.")) << cab << "\n" << Report();
+    }
+  }
+}
+
 // What a cabinet's MSZIP folder inflates to counts against the budget of its file: 40 MB of zeros in a
 // cabinet of some 70 KB is a mail bomb, and the scan of it stops at the budget.
 TEST_F(CabinetCompoundRun, InflatingPastTheBudgetIsAMailBomb) {
@@ -122,27 +223,54 @@ TEST_F(CabinetCompoundRun, InflatingPastTheBudgetIsAMailBomb) {
   EXPECT_TRUE(HasLine("bomb.cab\tsuspicion: Mail Bomb")) << Report();
 }
 
-// A cabinet made by hand whose file records send the cursor from the end of a large folder of zeros back
-// to its start and again, thousands of times: the scan ends with "corrupted." after a few passes over the
-// folder instead of decoding it once per file.
+// Cabinets made by hand whose file records send the cursor back and forth, thousands of times: between
+// the start and the end of a folder of 32 MB of zeros, and between the ends of two folders. Each file is
+// reached from the cursor's last checkpoint before it, so both cabinets are sound and every file is
+// handed out. A folder of 8,192 small blocks, many more than the cursor keeps checkpoints for, makes each
+// file at its end cost a stretch of blocks again: after a few passes over what the file can hold, that
+// scan ends with "corrupted.".
 TEST_F(CabinetCompoundRun, FilesThatSendTheCursorBackAndForth) {
-  Write("t/make.py",
-        "import struct, zlib\n"
-        "blocks = []\n"
-        "for i in range(1000):\n"
-        "    c = zlib.compressobj(9, zlib.DEFLATED, -15, zdict=bytes(32768)) if i else zlib.compressobj(9, zlib.DEFLATED, -15)\n"
-        "    packed = b'CK' + c.compress(bytes(32768)) + c.flush()\n"
-        "    blocks.append(struct.pack('<IHH', 0, len(packed), 32768) + packed)\n"
-        "files = b''.join(struct.pack('<IIHHHH', 10, 0 if j % 2 else 1000 * 32768 - 10, 0, 0x5A21, 0, 0x20) + b'f%d\\0' % j\n"
-        "                 for j in range(3000))\n"
-        "data = 44 + len(files)\n"
-        "body = b''.join(blocks)\n"
-        "head = b'MSCF' + struct.pack('<IIIII', 0, data + len(body), 0, 44, 0) + bytes([3, 1]) + struct.pack('<HHHHH', 1, 3000, 0, 0, 0)\n"
-        "open('back.cab', 'wb').write(head + struct.pack('<IHH', data, 1000, 1) + files + body)\n");
-  ASSERT_EQ(Sh("python3 make.py && rm make.py"), 0);
-  EXPECT_EQ(Scan({"/Y"}), 8) << Report();
-  EXPECT_TRUE(HasLine("back.cab\tarchive: CAB")) << Report();
-  EXPECT_TRUE(HasLine("back.cab\tcorrupted.")) << Report();
+  struct Case {
+    const char* name;
+    int folders, blocks, plain, records;
+    bool stopped;
+  };
+  const Case cases[] = {{"back.cab", 1, 1000, 32768, 3000, false},
+                        {"folders.cab", 2, 200, 32768, 3000, false},
+                        {"hostile.cab", 1, 8192, 1024, 6000, true}};
+  // Records alternate between the start and the end of one folder, or between the ends of two; each
+  // takes the last 10 bytes of its folder, or its first 10.
+  Write("make.py",
+        "import struct, sys, zlib\n"
+        "name, folders, blocks, plain, records = sys.argv[1], *map(int, sys.argv[2:])\n"
+        "c = zlib.compressobj(9, zlib.DEFLATED, -15)\n"
+        "first = b'CK' + c.compress(bytes(plain)) + c.flush()\n"
+        "c = zlib.compressobj(9, zlib.DEFLATED, -15, zdict=bytes(min(plain, 32768)))\n"
+        "later = b'CK' + c.compress(bytes(plain)) + c.flush()\n"
+        "folder = b''.join(struct.pack('<IHH', 0, len(p), plain) + p for p in [first] + [later] * (blocks - 1))\n"
+        "end = blocks * plain - 10\n"
+        "files = b''.join(struct.pack('<IIHHHH', 10, end if folders == 2 or j % 2 == 0 else 0, j % folders, 0x5A21, 0, 0x20)\n"
+        "                 + b'f%d\\0' % j for j in range(records))\n"
+        "data = 36 + 8 * folders + len(files)\n"
+        "head = b'MSCF' + struct.pack('<IIIII', 0, data + folders * len(folder), 0, data - len(files), 0) + bytes([3, 1])\n"
+        "head += struct.pack('<HHHHH', folders, records, 0, 0, 0)\n"
+        "table = b''.join(struct.pack('<IHH', data + k * len(folder), blocks, 1) for k in range(folders))\n"
+        "open(name, 'wb').write(head + table + files + folder * folders)\n");
+  for (const Case& c : cases) {
+    const std::string make = "python3 ../make.py " + std::string(c.name) + " " + std::to_string(c.folders) + " " +
+                             std::to_string(c.blocks) + " " + std::to_string(c.plain) + " " + std::to_string(c.records);
+    ASSERT_EQ(Sh(make), 0) << make;
+  }
+  EXPECT_EQ(Scan({"/Y", "/O"}), 8) << Report();
+  for (const Case& c : cases) {
+    const std::string cab = c.name;
+    EXPECT_TRUE(HasLine(cab + "\tarchive: CAB")) << cab << "\n" << Report();
+    EXPECT_EQ(HasLine(cab + "\tcorrupted."), c.stopped) << cab << "\n" << Report();
+    if (c.stopped) continue;
+    int entries = 0;
+    for (const std::string& line : Lines()) entries += line.rfind(cab + "/f", 0) == 0 && line.find("\tok.") != std::string::npos;
+    EXPECT_EQ(entries, c.records) << cab << "\n" << Report();
+  }
 }
 
 // No Debian tool writes cabinet sets: a file marked as continued (its folder number turned into the marks
