@@ -4,7 +4,8 @@
    offset), so that files one after the other in a folder cost one pass over it. Once a file sends the
    cursor back, the cursor keeps checkpoints as it goes on (its place and dictionary before every few
    blocks, a bounded number of them), so a later file before the cursor, or in another folder read
-   before, is reached from the checkpoint before it instead of from its folder's start. Cabinet sets are
+   before, is reached from the checkpoint before it instead of from its folder's start; an MSZIP block
+   that a checkpoint follows is taken from that checkpoint's dictionary instead of being decoded. Cabinet sets are
    not joined: a file continued into the next cabinet is scanned as far as this one holds it, one
    continued from the previous is passed over, and either makes the cabinet corrupted. Quantum and LZX
    folders are an unknown format. */
@@ -201,6 +202,29 @@ static const CabMark* CabMarkBefore(const CabCursor* w, u32 number, u32 from) {
   return best;
 }
 
+/* An MSZIP block that a checkpoint follows is not decoded again: its output is the end of that
+   checkpoint's dictionary, which then is the cursor's. Returns: 1 when out now holds the block. */
+static int CabCursorRecall(CabCursor* w) {
+  const CabMark* m = 0;
+  u32 k, plain;
+  if (w->kind != CAB_MSZIP) return 0;
+  for (k = 0; k < w->markCount && !m; ++k)
+    if (w->marks[k].folder == w->folder && w->marks[k].index == w->index + 1) m = &w->marks[k];
+  if (!m) return 0;
+  plain = m->outStart - (w->outStart + w->outLength);
+  if (plain == 0 || plain > m->dictLength) return 0;
+  w->outStart += w->outLength;
+  memcpy(w->out, m->dict + m->dictLength - plain, plain);
+  w->outLength = plain;
+  w->outValid = 1;
+  memcpy(w->dict, m->dict, m->dictLength);
+  w->dictLength = m->dictLength;
+  w->index = m->index;
+  w->block = m->block;
+  w->blocksLeft = m->blocksLeft;
+  return 1;
+}
+
 /* The folder's next block into out; a stored block that ends before `wanted` is passed over unread.
    Returns: 1, or 0 when the folder has no more sound blocks. */
 static int CabCursorStep(CabCursor* w, const CabLayout* c, u32 wanted) {
@@ -208,6 +232,7 @@ static int CabCursorStep(CabCursor* w, const CabLayout* c, u32 wanted) {
   u32 packed, plain;
   if (w->broken || w->blocksLeft == 0 || ++w->steps > w->stepLimit) return 0;
   if (w->marking) CabMarkKeep(w);
+  if (CabCursorRecall(w)) return 1;
   w->broken = 1; /* until the block proves sound */
   if (!ArcReadAt(w->block, head, 8)) return 0;
   packed = ZorWord(head + 4);

@@ -117,40 +117,23 @@ TEST_F(CabinetCompoundRun, ManyFilesInOneFolder) {
 
 // gcab's cabinets, MSZIP and stored, with their file records put in another order than their data
 // (reversed, shuffled): every file is handed out in the order of its record, whole, as from the cabinet
-// as gcab wrote it. gcab deflates each block on its own; the third kind is gcab's stored cabinet with
-// each block deflated against the 32 KB before it, as MSZIP allows (cabextract tests it). The test file
-// lies at the folder's start, across the boundary of two blocks, early in a block with a copy at the end
-// of the block before (so that its bytes come from that block's dictionary), and at the folder's end.
+// as gcab wrote it. gcab deflates each block on its own; the third kind is gcab's stored data cut into
+// blocks of several sizes, each deflated against the 32 KB before it, as MSZIP allows (cabextract tests
+// it): more blocks than the cursor keeps checkpoints for, so that it keeps one before every other block.
+// Every file starts with the test file, so its start is checked wherever it lies in its block, and most
+// copies are deflated as references back into the blocks before.
 TEST_F(CabinetCompoundRun, RecordsInAnotherOrderThanTheirData) {
   uint32_t seed = 7;
-  auto text = [&seed](size_t size) {
-    std::string out;
-    while (out.size() < size) {
-      seed = seed * 1103515245u + 12345u;
-      out += std::to_string(seed >> 22) + ((seed >> 8) % 11 ? " " : "\n");
-    }
-    out.resize(size);
-    return out;
-  };
   std::vector<std::string> names;
-  size_t offset = 0;
-  auto add = [&](const std::string& name, const std::string& content) {
-    Write("t/d/" + name, content);
-    names.push_back("d/" + name);
-    offset += content.size();
-  };
-  auto at = [&](const std::string& name, size_t where) {  // the test file at folder offset `where`
-    add(name + ".txt", text(where - offset));
-    add(name + ".com", kEicar);
-  };
-  add("e0.com", kEicar);
-  at("e1", 32768 - 30);
-  for (int i = 0; i < 120; ++i) add("t" + std::to_string(100 + i) + ".txt", text(3000 + (i * 7919) % 30000));
-  const size_t block = (offset / 32768 + 2) * 32768;
-  at("e2a", block - 500);
-  at("e2", block + 100);
-  for (int i = 0; i < 60; ++i) add("u" + std::to_string(100 + i) + ".txt", text(1000 + (i * 4409) % 40000));
-  add("e3.com", kEicar);
+  for (int i = 0; i < 150; ++i) {
+    std::string text = kEicar;
+    while (text.size() < static_cast<size_t>(100 + (i * 7919) % (i % 10 ? 20000 : 90000))) {
+      seed = seed * 1103515245u + 12345u;
+      text += std::to_string(seed >> 22) + ((seed >> 8) % 11 ? " " : "\n");
+    }
+    names.push_back("d/f" + std::to_string(100 + i) + ".txt");
+    Write("t/" + names.back(), text);
+  }
   std::string list;
   for (const std::string& name : names) list += name + "\n";
   Write("t/list", list);
@@ -159,19 +142,23 @@ TEST_F(CabinetCompoundRun, RecordsInAnotherOrderThanTheirData) {
         "b = open(sys.argv[1], 'rb').read()\n"
         "assert b[30:32] == b'\\0\\0'\n"
         "start, count, kind = struct.unpack_from('<IHH', b, 36)\n"
-        "blocks, history, at = [], b'', start\n"
+        "data, at = b'', start\n"
         "for _ in range(count):\n"
-        "    packed, plain = struct.unpack_from('<HH', b, at + 4)\n"
-        "    data = b[at + 8:at + 8 + packed]\n"
-        "    c = zlib.compressobj(9, zlib.DEFLATED, -15, zdict=history) if history else zlib.compressobj(9, zlib.DEFLATED, -15)\n"
-        "    p = b'CK' + c.compress(data) + c.flush()\n"
-        "    blocks.append(struct.pack('<IHH', 0, len(p), plain) + p)\n"
-        "    history = (history + data)[-32768:]\n"
+        "    packed = struct.unpack_from('<H', b, at + 4)[0]\n"
+        "    data += b[at + 8:at + 8 + packed]\n"
         "    at += 8 + packed\n"
+        "blocks, done, sizes = [], 0, [32768, 700, 3000, 300, 1200, 4000]\n"
+        "while done < len(data):\n"
+        "    plain = data[done:done + sizes[len(blocks) % len(sizes)]]\n"
+        "    history = data[max(0, done - 32768):done]\n"
+        "    c = zlib.compressobj(9, zlib.DEFLATED, -15, zdict=history) if history else zlib.compressobj(9, zlib.DEFLATED, -15)\n"
+        "    p = b'CK' + c.compress(plain) + c.flush()\n"
+        "    blocks.append(struct.pack('<IHH', 0, len(p), len(plain)) + p)\n"
+        "    done += len(plain)\n"
         "body = b''.join(blocks)\n"
         "head = bytearray(b[:start])\n"
         "struct.pack_into('<I', head, 8, start + len(body))\n"
-        "struct.pack_into('<H', head, 42, 1)\n"
+        "struct.pack_into('<HH', head, 40, len(blocks), 1)\n"
         "open(sys.argv[2], 'wb').write(head + body)\n");
   Write("order.py",
         "import random, struct, sys\n"
@@ -208,8 +195,8 @@ TEST_F(CabinetCompoundRun, RecordsInAnotherOrderThanTheirData) {
       for (const std::string& line : Lines())
         if (line.rfind(cab + "/", 0) == 0) handed.push_back(line.substr(cab.size() + 1, line.find('\t') - cab.size() - 1));
       EXPECT_EQ(handed, expected) << cab << "\n" << Report();
-      for (const char* eicar : {"e0.com", "e1.com", "e2a.com", "e2.com", "e3.com"})
-        EXPECT_TRUE(HasLine(cab + "/d/" + eicar + "\tinfected: EICAR-Test-File")) << cab << " " << eicar << "\n" << Report();
+      for (const std::string& name : names)
+        EXPECT_TRUE(HasLine(cab + "/" + name + "\tinfected: EICAR-Test-File")) << cab << " " << name << "\n" << Report();
       EXPECT_FALSE(HasLine(cab + "\tcorrupted.")) << cab << "\n" << Report();
     }
   }
