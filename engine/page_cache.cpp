@@ -110,17 +110,41 @@ bool PositionFile(CachedFile* h, uint32_t offset) {
   return true;
 }
 
+// Most pages one write-back call takes (the platform moves that many pieces in one host call).
+constexpr uint32_t kWriteRunLimit = 64;
+
+// Bytes of h's page at offset that lie before its length.
+uint32_t BytesBeforeLength(const CachedFile* h, uint32_t offset) {
+  return offset < h->size ? std::min<uint32_t>(CACHE_PAGE_SIZE, h->size - offset) : 0;
+}
+
+// Writes back n dirty pages of one file that follow each other from run[0] (which lies before the
+// length; every page but the last lies wholly before it), as far as the length, with one platform call.
+// Returns: how many pages from the first reached the file whole (n on success).
+uint32_t WriteRun(PageSlot* const* run, uint32_t n) {
+  CachedFile* h = run[0]->owner;
+  assert(n >= 1 && n <= kWriteRunLimit && run[0]->dirty && h != nullptr);
+  const uint32_t start = run[0]->offset;
+  const uint32_t length = (n - 1) * CACHE_PAGE_SIZE + BytesBeforeLength(h, run[n - 1]->offset);
+  if (!PositionFile(h, start)) return 0;
+  uint32_t put = 0;
+  bool ok;
+  if (n == 1) {
+    ok = FileWrite(h->file, run[0]->buffer, length, &put, nullptr) == 1 && put == length;
+  } else {
+    const uint8_t* pieces[kWriteRunLimit];
+    for (uint32_t i = 0; i < n; ++i) pieces[i] = run[i]->buffer;
+    ok = FileWritePieces(h->file, pieces, n, CACHE_PAGE_SIZE, length, &put) == 1 && put == length;
+  }
+  h->filePos = ok ? start + length : CACHE_POS_UNKNOWN;
+  return ok ? n : std::min(put / CACHE_PAGE_SIZE, n - 1);
+}
+
 // Writes the part of a dirty page that lies before its owner's length. Returns true on success.
 bool WriteBack(PageSlot* s) {
-  CachedFile* h = s->owner;
-  assert(s->dirty && h != nullptr);
-  if (s->offset >= h->size) return true;  // nothing of the page belongs to the file any more
-  uint32_t n = std::min<uint32_t>(CACHE_PAGE_SIZE, h->size - s->offset);
-  if (!PositionFile(h, s->offset)) return false;
-  uint32_t count = 0;
-  const bool ok = FileWrite(h->file, s->buffer, n, &count, nullptr) == 1 && count == n;
-  h->filePos = ok ? s->offset + n : CACHE_POS_UNKNOWN;
-  return ok;
+  assert(s->dirty && s->owner != nullptr);
+  if (s->offset >= s->owner->size) return true;  // nothing of the page belongs to the file any more
+  return WriteRun(&s, 1) == 1;
 }
 
 // The slot of h's page at offset when it is cached; null otherwise.
@@ -128,6 +152,33 @@ PageSlot* FindPage(const CachedFile* h, uint32_t offset) {
   for (PageSlot* s = cache->head; s && s->owner; s = s->next)
     if (s->owner == h && s->offset == offset) return s;
   return nullptr;
+}
+
+// Writes back a dirty slot that is about to be reused together with the dirty pages of its file that
+// follow it wholly before the length: a file written front to back would otherwise reach the disk one
+// page per call as its slots come up. Those pages stay cached, clean; after a failed write the ones not
+// written stay dirty and are tried again when their own slots come up, so the failure of one of them is
+// reported then, as before. Returns: true when s reached the file.
+bool WriteBackFrom(PageSlot* s) {
+  CachedFile* h = s->owner;
+  assert(s->dirty && h != nullptr);
+  if (s->offset >= h->size) return true;
+  PageSlot* run[kWriteRunLimit];
+  uint32_t n = 0;
+  run[n++] = s;
+  while (n < kWriteRunLimit) {
+    const PageSlot* last = run[n - 1];
+    const uint64_t next = static_cast<uint64_t>(last->offset) + CACHE_PAGE_SIZE;
+    if (next + CACHE_PAGE_SIZE > h->size) break;
+    // A file written front to back has its next page just in front of this one on the list.
+    PageSlot* t = last->prev;
+    if (!t || t->owner != h || t->offset != next) t = FindPage(h, static_cast<uint32_t>(next));
+    if (!t || !t->dirty) break;
+    run[n++] = t;
+  }
+  const uint32_t whole = WriteRun(run, n);
+  for (uint32_t i = 0; i < whole; ++i) run[i]->dirty = false;
+  return whole > 0;
 }
 
 // A slot for h's page at offset, not yet read: the first free slot or the least recently used one
@@ -145,7 +196,7 @@ PageSlot* TakeSlot(CachedFile* h, uint32_t offset, bool& failed) {
     PushFront(slot);
   }
   failed = false;
-  if (slot->owner && slot->dirty && !WriteBack(slot)) {
+  if (slot->owner && slot->dirty && !WriteBackFrom(slot)) {
     slot->owner->writeError = 1;
     failed = true;
   }
@@ -247,14 +298,29 @@ int FlushHandle(CachedFile* h, bool release) {
     if (s->owner == h) owned[n++] = s;
   // Ascending order keeps the platform from padding gaps that the next page fills anyway.
   std::sort(owned, owned + n, [](const PageSlot* a, const PageSlot* b) { return a->offset < b->offset; });
-  for (int i = 0; i < n; ++i) {
-    PageSlot* s = owned[i];
-    if (s->offset < h->size && s->dirty && !WriteBack(s)) h->writeError = 1;
-    s->dirty = false;
-    if (s->offset >= h->size || release) {
-      ReleaseSlot(s);
-    } else if (s->valid > h->size - s->offset) {
-      s->valid = h->size - s->offset;  // the page straddles a cut length
+  for (int i = 0; i < n;) {
+    // Pages [i, end) are settled in this step: one dirty page with the dirty pages that follow it in the
+    // file, written back with one call. After a failure in the middle the next step starts behind the
+    // page that failed, so every page is tried once, as if each were written alone.
+    int end = i + 1;
+    if (owned[i]->offset < h->size && owned[i]->dirty) {
+      while (end < n && end - i < static_cast<int>(kWriteRunLimit) && owned[end]->dirty &&
+             owned[end]->offset < h->size && owned[end]->offset == owned[end - 1]->offset + CACHE_PAGE_SIZE)
+        ++end;
+      const uint32_t whole = WriteRun(owned + i, static_cast<uint32_t>(end - i));
+      if (whole < static_cast<uint32_t>(end - i)) {
+        h->writeError = 1;
+        end = i + static_cast<int>(whole) + 1;
+      }
+    }
+    for (; i < end; ++i) {
+      PageSlot* s = owned[i];
+      s->dirty = false;
+      if (s->offset >= h->size || release) {
+        ReleaseSlot(s);
+      } else if (s->valid > h->size - s->offset) {
+        s->valid = h->size - s->offset;  // the page straddles a cut length
+      }
     }
   }
   return h->writeError ? 0 : 1;

@@ -552,6 +552,53 @@ int FileWrite(FileHandle* h, const void* buffer, uint32_t length, uint32_t* coun
   return result;
 }
 
+int FileWritePieces(FileHandle* h, const uint8_t* const* pieces, uint32_t pieceCount, uint32_t pieceSize,
+                    uint32_t length, uint32_t* count) {
+  if (count != nullptr) *count = 0;
+  if (!Valid(h) || pieceSize == 0 || length > static_cast<uint64_t>(pieceCount) * pieceSize) return 0;
+  if (length == 0) return 1;
+  uint32_t total = 0;
+  if (h->memFile != nullptr || h->fatFile != nullptr) {
+    for (uint32_t i = 0; total < length; ++i) {
+      const uint32_t want = std::min(pieceSize, length - total);
+      uint32_t put = 0;
+      if (FileWrite(h, pieces[i], want, &put, nullptr) != 1 || put != want) {
+        if (count != nullptr) *count = total;  // only whole pieces are known to be there
+        return 0;
+      }
+      total += want;
+    }
+    if (count != nullptr) *count = total;
+    return 1;
+  }
+  int fd = AcquireDescriptor(h, true);
+  if (fd < 0) return 0;
+  constexpr uint32_t kMostPieces = 64;
+  int result = 1;
+  while (total < length) {
+    // The pieces from where the last host write stopped, the first one entered part of the way.
+    struct iovec vector[kMostPieces];
+    int n = 0;
+    for (uint32_t at = total; at < length && n < static_cast<int>(kMostPieces); ++n) {
+      const uint32_t index = at / pieceSize, inside = at % pieceSize;
+      const uint32_t take = std::min(pieceSize - inside, length - at);
+      vector[n].iov_base = const_cast<uint8_t*>(pieces[index]) + inside;
+      vector[n].iov_len = take;
+      at += take;
+    }
+    ssize_t put;
+    do put = HostCallTable().writev(fd, vector, n); while (put < 0 && errno == EINTR);
+    if (put <= 0) {  // nothing written is a full disk as well, not a reason to try forever
+      result = 0;
+      break;
+    }
+    total += static_cast<uint32_t>(put);
+  }
+  ReleaseDescriptor(h, fd);
+  if (count != nullptr) *count = total;
+  return result;
+}
+
 uint32_t FileSeek(FileHandle* h, int32_t distance, int32_t* high, uint32_t method) {
   if (high != nullptr) *high = 0;
   if (!Valid(h)) return 0;

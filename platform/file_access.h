@@ -53,6 +53,12 @@ int FileReadAt(FileHandle* h, uint32_t offset, void* buffer, uint32_t length, ui
 int FileReadPiecesAt(FileHandle* h, uint32_t offset, uint8_t* const* pieces, uint32_t pieceCount, uint32_t pieceSize,
                      uint32_t length, uint32_t* count);
 int FileWrite(FileHandle* h, const void* buffer, uint32_t length, uint32_t* count, void* overlapped);
+// FileWrite of length bytes gathered from buffers of pieceSize bytes each, in order (length at most
+// pieceCount * pieceSize), at the position: a host file (in closed mode too) takes up to 64 pieces in
+// one host call; a memory or image file is written piece by piece.
+// Returns 1 or 0 as FileWrite does; *count receives the bytes that reached the file, on failure too.
+int FileWritePieces(FileHandle* h, const uint8_t* const* pieces, uint32_t pieceCount, uint32_t pieceSize,
+                    uint32_t length, uint32_t* count);
 // Returns the new position (extends a disk file with 0x30 bytes when seeking past its end); 0 for the
 // invalid handle, FILE_SEEK_FAILED for a bad method, a negative target or a failed extension.
 uint32_t FileSeek(FileHandle* h, int32_t distance, int32_t* high, uint32_t method);

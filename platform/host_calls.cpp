@@ -29,6 +29,7 @@ const HostCalls kDefaults = {
     HostStat,  HostLstat,  ::rename, ::unlink, ::mkdir,    ::rmdir,     ::chmod,
     HostUtimens, ::opendir, ::readdir, ::closedir, HostStatvfs, ::access, ::chdir,
     ::getcwd,  ::readlink, HostMmap, ::pread, ::pwrite, ::fsync, ::chown, HostOpenAt, HostFstatAt, ::preadv,
+    ::writev,
 };
 
 HostCalls gTable = kDefaults;

@@ -43,6 +43,7 @@ struct HostCalls {
   int (*openat)(int dirFd, const char* path, int flags, mode_t mode);
   int (*fstatat)(int dirFd, const char* path, struct stat* st, int flags);
   ssize_t (*preadv)(int fd, const struct iovec* pieces, int count, off_t offset);
+  ssize_t (*writev)(int fd, const struct iovec* pieces, int count);
 };
 
 // The live table. Entries may be replaced by tests; HostCallsRestore() puts the host's own calls back.

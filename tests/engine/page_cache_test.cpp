@@ -1,6 +1,9 @@
-// The page cache: growth, reads at and past the end, truncation, LRU reuse with write-back, bad handles.
+// The page cache: growth, reads at and past the end, truncation, LRU reuse with write-back in runs of
+// pages, failed write-backs, bad handles.
+#include <errno.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -309,6 +312,150 @@ TEST_F(PageCacheTest, RemoveDeletesTheFile) {
   std::string path = dir.Write("gone.bin", "x");
   EXPECT_EQ(CacheRemove(path.c_str()), 1);
   EXPECT_FALSE(std::filesystem::exists(dir.File("gone.bin")));
+}
+
+// Host write calls of both kinds, counted. With gShortBy set, the first vectored call takes only that
+// many bytes and the second fails, as a disk that fills up and has room again right after.
+int gWrites = 0, gVectored = 0;
+uint32_t gShortBy = 0;
+ssize_t CountedWrite(int fd, const void* b, size_t n) {
+  ++gWrites;
+  return HostCallDefaults().write(fd, b, n);
+}
+ssize_t CountedWritev(int fd, const struct iovec* v, int n) {
+  ++gWrites;
+  ++gVectored;
+  if (gShortBy != 0 && gVectored == 1) {
+    ssize_t put = 0;
+    for (int i = 0; i < n && static_cast<size_t>(put) < gShortBy; ++i)
+      put += HostCallDefaults().write(fd, v[i].iov_base, std::min<size_t>(v[i].iov_len, gShortBy - put));
+    return put;
+  }
+  if (gShortBy != 0 && gVectored == 2) {
+    errno = ENOSPC;
+    return -1;
+  }
+  return HostCallDefaults().writev(fd, v, n);
+}
+
+class CountedWrites {
+ public:
+  explicit CountedWrites(uint32_t shortBy = 0) { gWrites = gVectored = 0, gShortBy = shortBy; }
+ private:
+  ScopedHostCall<decltype(HostCalls::write)> write_{&HostCalls::write, CountedWrite};
+  ScopedHostCall<decltype(HostCalls::writev)> writev_{&HostCalls::writev, CountedWritev};
+};
+
+// A flush writes the handle's dirty pages that follow each other in the file with one call, in file order
+// whatever order they were written in; a clean page, or the end of the file, ends a run.
+TEST_F(PageCacheTest, FlushWritesEachRunOfDirtyPagesInOneCall) {
+  struct {
+    const char* what;
+    std::vector<int> pages;  // written in this order, a few bytes each
+    uint32_t cutTo;          // the length set before the flush; 0: none
+    int calls;
+  } cases[] = {
+      {"one run", {0, 1, 2, 3, 4, 5}, 0, 1},
+      {"written backwards", {5, 3, 4, 2, 1, 0}, 0, 1},
+      {"a clean page between", {0, 1, 3, 4}, 0, 2},
+      {"single pages", {0, 2, 4}, 0, 3},
+      {"the run stops at the length", {2, 3, 4, 5}, 3 * PAGE + 100, 1},
+  };
+  for (const auto& c : cases) {
+    std::string model = Pattern(6 * PAGE + 50);
+    CachedFile* h = OpenRW(dir.Write("runs.bin", model));
+    ASSERT_NE(h, CACHE_INVALID);
+    uint32_t done = 0;
+    ASSERT_EQ(CacheWrite(h, "w", 1, &done), 1);  // the first write call is written back at once
+    model[0] = 'w';
+    ReadAll(h);  // every page cached, clean
+    for (int p : c.pages) {
+      const uint32_t at = p * PAGE + 7;
+      ASSERT_EQ(CacheSeek(h, static_cast<int32_t>(at), SEEK_FROM_BEGIN), at);
+      ASSERT_EQ(CacheWrite(h, "page", 4, &done), 1);
+      model.replace(at, 4, "page");
+    }
+    if (c.cutTo) {
+      ASSERT_EQ(CacheSeek(h, static_cast<int32_t>(c.cutTo), SEEK_FROM_BEGIN), c.cutTo);
+      ASSERT_EQ(CacheTruncate(h), 1);
+      model.resize(c.cutTo);
+    } else {
+      CountedWrites counted;
+      ASSERT_EQ(CacheFlush(h), 1);
+      EXPECT_EQ(gWrites, c.calls) << c.what;
+    }
+    EXPECT_EQ(dir.Read("runs.bin"), model) << c.what;
+    EXPECT_EQ(CacheCheckInvariants(), 1) << c.what;
+    EXPECT_EQ(CacheClose(h), 1);
+    EXPECT_EQ(dir.Read("runs.bin"), model) << c.what;
+  }
+}
+
+// Two files written page by page in turn, each larger than the cache: a reused slot takes the pages of
+// its own file that follow it along, never the other file's pages that lie between them on the list.
+TEST_F(PageCacheTest, ReusedSlotsWriteTheirFilesNextPagesAlongInOneCall) {
+  const int pages = CACHE_SLOT_COUNT * 3 / 2;
+  const std::string a = Pattern(pages * PAGE, 1), b = Pattern(pages * PAGE, 2);
+  CachedFile* ha = OpenRW(dir.Write("a.bin", ""));
+  CachedFile* hb = OpenRW(dir.Write("b.bin", ""));
+  ASSERT_NE(ha, CACHE_INVALID);
+  ASSERT_NE(hb, CACHE_INVALID);
+  CountedWrites counted;
+  uint32_t done = 0;
+  for (int p = 0; p < pages; ++p) {
+    ASSERT_EQ(CacheWrite(ha, a.data() + p * PAGE, PAGE, &done), 1);
+    ASSERT_EQ(CacheWrite(hb, b.data() + p * PAGE, PAGE, &done), 1);
+  }
+  EXPECT_LT(gWrites, pages / 8) << "about one call per 64 pages of a file";
+  EXPECT_EQ(CacheCheckInvariants(), 1);
+  EXPECT_EQ(ReadAll(ha), a);
+  EXPECT_EQ(ReadAll(hb), b);
+  EXPECT_EQ(CacheClose(ha), 1);
+  EXPECT_EQ(CacheClose(hb), 1);
+  EXPECT_EQ(dir.Read("a.bin"), a);
+  EXPECT_EQ(dir.Read("b.bin"), b);
+}
+
+// A vectored write-back that fails part of the way: at a flush the page where it stopped is reported and
+// lost as before, the pages behind it are still written; when a slot is reused, the pages that did not
+// reach the file stay dirty and are written when their own slots come up (here the disk has room again).
+TEST_F(PageCacheTest, AWriteBackFailingInTheMiddleLosesOnlyThePageItStoppedIn) {
+  {
+    std::string model = Pattern(6 * PAGE);
+    CachedFile* h = OpenRW(dir.Write("flush.bin", model));
+    ASSERT_NE(h, CACHE_INVALID);
+    uint32_t done = 0;
+    ASSERT_EQ(CacheWrite(h, "w", 1, &done), 1);
+    model[0] = 'w';
+    const std::string fresh = Pattern(6 * PAGE, 9);
+    ASSERT_EQ(CacheSeek(h, 0, SEEK_FROM_BEGIN), 0u);
+    ASSERT_EQ(CacheWrite(h, fresh.data(), 6 * PAGE, &done), 1);
+    {
+      CountedWrites failing(2 * PAGE + PAGE / 2);
+      EXPECT_EQ(CacheFlush(h), 0);
+      EXPECT_EQ(gVectored, 3) << "the short call, the failed one, then the pages behind the failure";
+    }
+    const std::string disk = dir.Read("flush.bin");
+    EXPECT_EQ(disk.substr(0, 2 * PAGE + PAGE / 2), fresh.substr(0, 2 * PAGE + PAGE / 2));
+    EXPECT_EQ(disk.substr(2 * PAGE + PAGE / 2, PAGE / 2), model.substr(2 * PAGE + PAGE / 2, PAGE / 2));
+    EXPECT_EQ(disk.substr(3 * PAGE), fresh.substr(3 * PAGE));
+    EXPECT_EQ(CacheFlush(h), 0);  // the error sticks
+    EXPECT_EQ(CacheClose(h), 0);
+  }
+  {
+    const std::string fresh = Pattern((CACHE_SLOT_COUNT + 70) * PAGE, 4);
+    CachedFile* h = OpenRW(dir.Write("reuse.bin", ""));
+    ASSERT_NE(h, CACHE_INVALID);
+    uint32_t done = 0;
+    {
+      CountedWrites failing(2 * PAGE);
+      ASSERT_EQ(CacheWrite(h, fresh.data(), static_cast<uint32_t>(fresh.size()), &done), 1);
+      EXPECT_GE(gVectored, 3);
+    }
+    EXPECT_EQ(h->writeError, 0u) << "the reused page itself reached the file";
+    EXPECT_EQ(CacheClose(h), 1);
+    EXPECT_EQ(dir.Read("reuse.bin"), fresh);
+  }
 }
 
 }  // namespace

@@ -217,6 +217,81 @@ ssize_t EveryWriteFails(int, const void*, size_t) {
   return -1;
 }
 
+using WritevFn = ssize_t (*)(int, const struct iovec*, int);
+int gWritevCalls = 0;
+// At most 4 bytes of the first piece per call: the host may take less than it was given.
+ssize_t FourBytesAtMost(int fd, const struct iovec* v, int) {
+  ++gWritevCalls;
+  return HostCallDefaults().write(fd, v[0].iov_base, v[0].iov_len < 4 ? v[0].iov_len : 4);
+}
+// The first call writes 9 bytes, the second fails as on a full disk.
+ssize_t FullAfterNineBytes(int fd, const struct iovec* v, int n) {
+  if (++gWritevCalls > 1) {
+    errno = ENOSPC;
+    return -1;
+  }
+  struct iovec part[2] = {v[0], v[1]};
+  part[1].iov_len = 9 - part[0].iov_len;
+  return HostCallDefaults().writev(fd, part, n < 2 ? n : 2);
+}
+
+// Pieces reach the file in order from its position, in one host call, on an open handle and in closed
+// mode; a host that takes less is asked again from where it stopped; a failure tells how much got there.
+TEST_F(FileAccess, WritePiecesGathersBuffersIntoOneHostWrite) {
+  const uint8_t a[] = "AAAAA", b[] = "BBBBB", c[] = "CCCCC";
+  const uint8_t* pieces[] = {a, b, c};
+  struct Case {
+    const char* what;
+    WritevFn writev;
+    int result;
+    uint32_t count;
+    int calls;
+    const char* file;
+  } cases[] = {
+      {"one call", nullptr, 1, 13, 1, "xxAAAAABBBBBCCC"},
+      {"short writes go on", FourBytesAtMost, 1, 13, 5, "xxAAAAABBBBBCCC"},
+      {"full disk", FullAfterNineBytes, 0, 9, 2, "xxAAAAABBBB"},
+  };
+  for (bool closedMode : {false, true}) {
+    for (const Case& t : cases) {
+      WriteHostFile("pieces.bin", "xx");
+      std::vector<FileHandle*> fillers;
+      for (int i = 0; closedMode && i < 20; ++i) {
+        WriteHostFile("fill" + std::to_string(i), "f");
+        fillers.push_back(OpenRead(("C:\\FILL" + std::to_string(i)).c_str()));
+      }
+      FileHandle* h = OpenReadWrite("C:\\PIECES.BIN", OPEN_EXISTING_FILE);
+      ASSERT_NE(h, INVALID_FILE_HANDLE);
+      ASSERT_EQ(h->path != nullptr, closedMode);
+      ASSERT_EQ(FileSeek(h, 2, nullptr, SEEK_FROM_BEGIN), 2u);
+      gWritevCalls = 0;
+      uint32_t count = 99;
+      {
+        WritevFn counted = [](int fd, const struct iovec* v, int n) {
+          ++gWritevCalls;
+          return HostCallDefaults().writev(fd, v, n);
+        };
+        ScopedHostCall<WritevFn> host(&HostCalls::writev, t.writev ? t.writev : counted);
+        EXPECT_EQ(FileWritePieces(h, pieces, 3, 5, 13, &count), t.result) << t.what << closedMode;
+      }
+      EXPECT_EQ(count, t.count) << t.what << closedMode;
+      EXPECT_EQ(gWritevCalls, t.calls) << t.what << closedMode;
+      if (t.result == 1) {
+        EXPECT_EQ(FileWrite(h, "!", 1, &count, nullptr), 1);  // the position follows the pieces
+      }
+      EXPECT_EQ(FileClose(h), 1);
+      for (FileHandle* f : fillers) FileClose(f);
+      EXPECT_EQ(ReadHostFile("pieces.bin"), std::string(t.file) + (t.result == 1 ? "!" : "")) << t.what << closedMode;
+    }
+  }
+  uint32_t count = 5;
+  EXPECT_EQ(FileWritePieces(INVALID_FILE_HANDLE, pieces, 3, 5, 13, &count), 0);
+  EXPECT_EQ(count, 0u);
+  FileHandle* h = OpenReadWrite("C:\\PIECES.BIN", OPEN_EXISTING_FILE);
+  EXPECT_EQ(FileWritePieces(h, pieces, 3, 5, 16, &count), 0);  // more than the pieces hold
+  EXPECT_EQ(FileClose(h), 1);
+}
+
 // A seek that cannot grow the file (disk full) fails and leaves both the size and the position as they
 // were, on an open handle and on one in closed mode: the next read continues where the last one ended.
 TEST_F(FileAccess, FailedExtendingSeekKeepsThePosition) {
