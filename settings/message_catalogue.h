@@ -271,6 +271,8 @@
   M(kMsgShellCannotFindLogFile, 0x9601, "Cannot find log file\n") \
   M(kMsgShellInvalidFolder, 0x9602, "Invalid drive or directory") \
   M(kMsgShellInvalidFileName, 0x9603, "Invalid file name.") \
+  /* shell: the file dialog's Help button (a text without a number of its own, from 0x9610 on) */ \
+  M(kMsgShellFileDialogHelp, 0x9610, "~H~elp") \
   /* end of the shell's texts */
 
 // M (name, command number, built-in text) for every menu text of the shell (MenuText).

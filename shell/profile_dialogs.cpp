@@ -1,9 +1,13 @@
 // The shell's file dialog.
 #include "shell/profile_dialogs.h"
 
+#include <algorithm>
+
 #include "platform/dos_paths.h"
+#include "shell/command_queue.h"
 #include "shell/file_name_rules.h"
 #include "shell/hot_text.h"
+#include "shell/shell_commands.h"
 #include "shell/shell_texts.h"
 
 using namespace shellmsg;
@@ -50,8 +54,11 @@ TProfileFileDialog::TProfileFileDialog(finalcut::FWidget* parent, const std::str
     else files_.search(c);
     return c != 0;
   });
-  filesLabel_ = std::make_unique<finalcut::FLabel>(ToWidgetText(" " + ShellText(FilesLabel, "~F~iles")), this);
-  filesLabel_->setGeometry(finalcut::FPoint{2, 5}, finalcut::FSize{6, 1});
+  const std::string filesText = " " + ShellText(FilesLabel, "~F~iles");
+  filesLabel_ = std::make_unique<finalcut::FLabel>(ToWidgetText(filesText), this);
+  // (2,5)-(8,6), wider where a translation is longer (the row is free up to the buttons).
+  const size_t filesWidth = std::max<size_t>(6, PlainWideText(filesText, nullptr).size());
+  filesLabel_->setGeometry(finalcut::FPoint{2, 5}, finalcut::FSize{filesWidth, 1});
   filesLabel_->setAccelWidget(list_.get());
   finalcut::FButton* defaultButton = nullptr;
   if (options & 0x02) {
@@ -68,6 +75,12 @@ TProfileFileDialog::TProfileFileDialog(finalcut::FWidget* parent, const std::str
   cancel_ = std::make_unique<finalcut::FButton>(ToWidgetText(ShellText(shellmsg::FileDialogCancel, "Cancel")), this);
   PlaceButton(*cancel_, {35, 12, 48, 14});
   cancel_->addCallback("clicked", [this]() { done(ResultCode::Reject); });
+  if (options & 0x10) {
+    // cmHelp goes to the application, which opens its help window over the dialog.
+    help_ = std::make_unique<finalcut::FButton>(ToWidgetText(ShellText(shellmsg::FileDialogHelp, "~H~elp")), this);
+    PlaceButton(*help_, {35, 15, 48, 17});
+    help_->addCallback("clicked", []() { PostCommand(cmHelp); });
+  }
   name_->addCallback("activate", [this]() { accept(); });
   setInitialFocus(name_.get());
   if (!(options & 0x100)) {

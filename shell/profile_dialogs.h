@@ -2,7 +2,8 @@
 // view: a name line with its history, the list of the dialog's folder (files matching the wildcard
 // and the subfolders to enter) and the Open or Save and Cancel buttons. The typed name is
 // completed from the wildcard under the dialog's folder; a wildcard or a folder changes the
-// dialog's wildcard or folder and keeps it open; a file name ends it.
+// dialog's wildcard or folder and keeps it open; a file name ends it. A Help button, where asked
+// for, asks the application for its help window.
 #pragma once
 #include <memory>
 #include <string>
@@ -16,8 +17,9 @@
 
 class TProfileFileDialog final : public TShellDialog {
  public:
-  // options: 0x02 an Open button, 0x20 a Save button (as the shell's commands pass them), 0x100
-  // leaves the list empty until readDirectory.
+  // options: 0x02 an Open button, 0x20 a Save button (as the shell's commands pass them), 0x10 a
+  // Help button (cmHelp; none of the shell's commands asks for it), 0x100 leaves the list empty
+  // until readDirectory.
   TProfileFileDialog(finalcut::FWidget* parent, const std::string& title, const std::string& wildcard,
                      const std::string& label, unsigned options, unsigned historyId, const std::string& dir);
   ~TProfileFileDialog() override;
@@ -41,7 +43,7 @@ class TProfileFileDialog final : public TShellDialog {
   // The label before the list it names: the list, going first, tells its label it is gone.
   std::unique_ptr<finalcut::FLabel> filesLabel_;
   std::unique_ptr<TPickList> list_;
-  std::unique_ptr<finalcut::FButton> open_, save_, cancel_;
+  std::unique_ptr<finalcut::FButton> open_, save_, cancel_, help_;
 };
 
 // The state the shell keeps of its file dialogs between uses (the framework runs a dialog modally

@@ -116,6 +116,7 @@ constexpr unsigned CannotFindProfile = kMsgShellCannotFindProfile;
 constexpr unsigned CannotFindLogFile = kMsgShellCannotFindLogFile;
 constexpr unsigned InvalidFolder = kMsgShellInvalidFolder;
 constexpr unsigned InvalidFileName = kMsgShellInvalidFileName;
+constexpr unsigned FileDialogHelp = kMsgShellFileDialogHelp;
 }  // namespace shellmsg
 
 // A text of the shell by message number, with its built-in default.

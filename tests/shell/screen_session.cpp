@@ -109,15 +109,48 @@ void ScreenSession::HoldAndMove(int column, int row, int toColumn, int holdMs) {
 
 std::string ScreenSession::Screen() { return Tmux("capture-pane -p"); }
 
+namespace {
+
+// The UTF-8 characters of a screen row.
+std::vector<std::string> CharactersOf(const std::string& row) {
+  std::vector<std::string> characters;
+  for (char c : row) {
+    if ((static_cast<unsigned char>(c) & 0xC0) == 0x80 && !characters.empty()) characters.back() += c;
+    else characters.emplace_back(1, c);
+  }
+  return characters;
+}
+
+}  // namespace
+
+std::string ScreenSession::Cells(int column, int row, int count) {
+  std::stringstream screen(Screen());
+  std::string line;
+  for (int i = 0; i < row && std::getline(screen, line); ++i) {}
+  const std::vector<std::string> characters = CharactersOf(line);
+  std::string cells;
+  for (int i = column - 1; i < column - 1 + count; ++i)
+    cells += i >= 0 && i < static_cast<int>(characters.size()) ? characters[static_cast<size_t>(i)] : " ";
+  return cells;
+}
+
+bool ScreenSession::Find(const std::string& text, int& column, int& row) {
+  std::stringstream screen(Screen());
+  row = 0;
+  for (std::string line; std::getline(screen, line);) {
+    ++row;
+    const size_t at = line.find(text);
+    if (at == std::string::npos) continue;
+    // The column counts characters, not the bytes of their UTF-8 forms.
+    column = static_cast<int>(CharactersOf(line.substr(0, at)).size()) + 1;
+    return true;
+  }
+  return false;
+}
+
 bool ScreenSession::DoubleClickOn(const std::string& text) {
-  const std::string screen = Screen();
-  const size_t at = screen.find(text);
-  if (at == std::string::npos) return false;
-  // Row and column count characters, not the bytes of their UTF-8 forms.
-  const size_t lineStart = screen.rfind('\n', at) == std::string::npos ? 0 : screen.rfind('\n', at) + 1;
-  int row = 1, column = 1;
-  for (size_t i = 0; i < lineStart; ++i) row += screen[i] == '\n';
-  for (size_t i = lineStart; i < at; ++i) column += (static_cast<unsigned char>(screen[i]) & 0xC0) != 0x80;
+  int column = 0, row = 0;
+  if (!Find(text, column, row)) return false;
   const std::string cell = std::to_string(column) + ";" + std::to_string(row);
   for (int click = 0; click < 2; ++click) {
     Tmux("send-keys -l " + Quote("\x1b[<0;" + cell + "M"));

@@ -30,6 +30,10 @@ class ScreenSession {
   // button held, kept there holdMs, then released.
   void HoldAndMove(int column, int row, int toColumn, int holdMs);
   std::string Screen();
+  // The count characters of the screen from (column, row), both counted from 1.
+  std::string Cells(int column, int row, int count);
+  // The cell (counted from 1) where text first shows; false when it does not show.
+  bool Find(const std::string& text, int& column, int& row);
   // Double-clicks the left button on the first cell of text where it first shows (the terminal's
   // mouse reports, as a terminal sends them); false when it does not show.
   bool DoubleClickOn(const std::string& text);
