@@ -4,17 +4,14 @@
 // Revert (1006) goes back to the current folder. OK accepts whatever the line holds.
 #pragma once
 #include <cstdint>
-#include <memory>
 #include <string>
 
 #include <final/final.h>
 
 #include "shell/folder_tree_model.h"
-#include "shell/history_line.h"
-#include "shell/pick_list.h"
-#include "shell/shell_dialog.h"
+#include "shell/line_list_dialog.h"
 
-class TFolderDialog final : public TShellDialog {
+class TFolderDialog final : public TLineListDialog<FolderTreeModel> {
  public:
   // options: none of the shell's folder dialogs passes any; historyId names the folder line's history.
   TFolderDialog(finalcut::FWidget* parent, const std::string& title, unsigned options, unsigned historyId);
@@ -32,16 +29,7 @@ class TFolderDialog final : public TShellDialog {
  private:
   void showTree();
 
-  unsigned historyId_;
   bool accepted_ = false;
-  FolderTreeModel tree_;
-  std::unique_ptr<THistoryInputLine> line_;
-  std::unique_ptr<THistoryButton> history_;
-  std::unique_ptr<TShellScrollBar> bar_;
-  // The label before the list it names: the list, going first, tells its label it is gone.
-  std::unique_ptr<finalcut::FLabel> treeLabel_;
-  std::unique_ptr<TPickList> list_;
-  std::unique_ptr<finalcut::FButton> ok_, cancel_, revert_;
 };
 
 // The folder dialog run once over parent: true with the folder line's text in folder unless it was

@@ -34,20 +34,24 @@ std::vector<LocationEntry*> LocationListModel::shownEntries() const {
 }
 
 LocationEntry* LocationListModel::shownEntry(int index) const {
-  if (index < 0) return nullptr;
-  int i = 0;
-  for (ScanLocation* loc = gSettings.Locations; loc; loc = loc->Next)
-    for (LocationEntry* e = loc->EntryHead; e; e = e->Next)
-      if (inRange(e->Kind) && i++ == index) return e;
-  return nullptr;
+  ScanLocation* loc = nullptr;
+  return findShown(index, &loc);
 }
 
 ScanLocation* LocationListModel::locationOf(int index) const {
+  ScanLocation* loc = nullptr;
+  return findShown(index, &loc) ? loc : nullptr;
+}
+
+LocationEntry* LocationListModel::findShown(int index, ScanLocation** location) const {
   if (index < 0) return nullptr;
   int i = 0;
   for (ScanLocation* loc = gSettings.Locations; loc; loc = loc->Next)
     for (LocationEntry* e = loc->EntryHead; e; e = e->Next)
-      if (inRange(e->Kind) && i++ == index) return loc;
+      if (inRange(e->Kind) && i++ == index) {
+        *location = loc;
+        return e;
+      }
   return nullptr;
 }
 

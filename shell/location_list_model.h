@@ -79,6 +79,8 @@ class LocationListModel {
 
  private:
   bool inRange(uint8_t kind) const { return kind >= low_ && kind <= high_; }
+  // The i-th shown entry with the location that holds it, or null.
+  LocationEntry* findShown(int index, ScanLocation** location) const;
 
   uint32_t low_, high_;
   int count_ = 0, focused_ = 0, topItem_ = 0, rowsPerColumn_ = 0;

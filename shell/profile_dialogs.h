@@ -5,17 +5,14 @@
 // dialog's wildcard or folder and keeps it open; a file name ends it. A Help button, where asked
 // for, asks the application for its help window.
 #pragma once
-#include <memory>
 #include <string>
 
 #include <final/final.h>
 
 #include "shell/file_list_model.h"
-#include "shell/history_line.h"
-#include "shell/pick_list.h"
-#include "shell/shell_dialog.h"
+#include "shell/line_list_dialog.h"
 
-class TProfileFileDialog final : public TShellDialog {
+class TProfileFileDialog final : public TLineListDialog<FileListModel> {
  public:
   // options: 0x02 an Open button, 0x20 a Save button (as the shell's commands pass them), 0x10 a
   // Help button (cmHelp; none of the shell's commands asks for it), 0x100 leaves the list empty
@@ -36,14 +33,6 @@ class TProfileFileDialog final : public TShellDialog {
 
   std::string wildcard_, dir_, chosen_;
   bool tooMany_ = false;
-  FileListModel files_;
-  std::unique_ptr<THistoryInputLine> name_;
-  std::unique_ptr<THistoryButton> history_;
-  std::unique_ptr<TShellScrollBar> bar_;
-  // The label before the list it names: the list, going first, tells its label it is gone.
-  std::unique_ptr<finalcut::FLabel> filesLabel_;
-  std::unique_ptr<TPickList> list_;
-  std::unique_ptr<finalcut::FButton> open_, save_, cancel_, help_;
 };
 
 // The state the shell keeps of its file dialogs between uses (the framework runs a dialog modally

@@ -387,8 +387,7 @@ uint16_t TShellApp::AskQuitWithoutSaving() {
 
 std::string TShellApp::RunSaveOnQuitDialog() {
   // A dialog of its own, kept apart from the save-as one, with the same title, wildcard and label.
-  return RunFileDialog(desktop_.get(), saveOnQuitDialog_, ShellText(SaveProfileTitle, "Save profile..."), "*.prf",
-                       ShellText(ProfileNameLabel, "~P~rofile name"), 0x20, 101);
+  return runProfileDialog(saveOnQuitDialog_, ShellText(SaveProfileTitle, "Save profile..."), 0x20, 101);
 }
 
 uint16_t TShellApp::AskOverwriteOnQuit(const std::string& name) {
@@ -502,10 +501,16 @@ void TShellApp::freeClosedLogWindows() {
   desktop_->redraw();
 }
 
+std::string TShellApp::runProfileDialog(FileDialogMemory& memory, const std::string& title, unsigned options,
+                                        unsigned historyId) {
+  return RunFileDialog(desktop_.get(), memory, title, "*.prf", ShellText(ProfileNameLabel, "~P~rofile name"), options,
+                       historyId);
+}
+
 void TShellApp::loadProfile() {
   EnterStartDir();
-  const std::string name = RunFileDialog(desktop_.get(), loadDialog_, ShellText(LoadProfileTitle, "Load profile..."),
-                                         "*.prf", ShellText(ProfileNameLabel, "~P~rofile name"), 0x02, 100);
+  const std::string name =
+      runProfileDialog(loadDialog_, ShellText(LoadProfileTitle, "Load profile..."), 0x02, 100);
   if (name.empty()) return;
   if (!FileExists(name.c_str())) {
     showError(ShellText(CannotFindProfile, "Cannot find profile\n") + name);
@@ -520,17 +525,11 @@ void TShellApp::loadProfile() {
 
 void TShellApp::saveProfileAs() {
   EnterStartDir();
-  const std::string name = RunFileDialog(desktop_.get(), saveDialog_, ShellText(SaveProfileTitle, "Save profile..."),
-                                         "*.prf", ShellText(ProfileNameLabel, "~P~rofile name"), 0x20, 101);
+  const std::string name =
+      runProfileDialog(saveDialog_, ShellText(SaveProfileTitle, "Save profile..."), 0x20, 101);
   if (name.empty()) return;
-  if (FileExists(name.c_str())) {
-    ModalScope modal;
-    const auto answer = finalcut::FMessageBox::info(desktop_.get(), "Error",
-        finalcut::FString(ShellText(ProfileExistsOnQuit, "Profile exist. Overwrite it?\n") + name),
-        finalcut::FMessageBox::ButtonType::Yes,
-        finalcut::FMessageBox::ButtonType::No, finalcut::FMessageBox::ButtonType::Cancel);
-    if (answer != finalcut::FMessageBox::ButtonType::Yes) return;
-  }
+  // The same question as on quit; only Yes writes.
+  if (FileExists(name.c_str()) && AskOverwriteOnQuit(name) != cmYes) return;
   WriteProfile(name);
   gShell.SettingsModified = 0;
 }

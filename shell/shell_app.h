@@ -82,6 +82,9 @@ class TShellApp final : public finalcut::FApplication, public ShellUi {
 
  private:
   void viewLog();
+  // A profile dialog (wildcard *.prf, the profile name line) with the state kept in memory.
+  std::string runProfileDialog(FileDialogMemory& memory, const std::string& title, unsigned options,
+                               unsigned historyId);
   void loadProfile();
   void saveProfileAs();
   void runDosShell();
