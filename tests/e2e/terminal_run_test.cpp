@@ -6,70 +6,20 @@
 #include <cstdio>
 #include <thread>
 
+#include "tests/common/tmux_window.h"
 #include "tests/console/pty_session.h"
 #include "tests/e2e/package_fixture.h"
 
 namespace {
 
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
+// The rows of the window's screen and its history, as the terminal shows them (a wrapped line is
+// two rows).
+std::vector<std::string> RowsOf(const TmuxWindow& window) {
+  std::vector<std::string> rows;
+  std::stringstream screen(window.Screen(200));
+  for (std::string row; std::getline(screen, row);) rows.push_back(row);
+  return rows;
 }
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
-// One window of a tmux server of the test's own (never the user's): a command runs in it, its exit
-// status lands in a file, and the screen is read back row by row.
-class TmuxWindow {
- public:
-  TmuxWindow() : server_("zor-e2e-terminal-" + std::to_string(getpid()) + "-" + std::to_string(++count_)) {}
-  ~TmuxWindow() { Tmux("kill-server"); }
-  bool Start(const fs::path& folder, const std::string& command, int columns, int rows) {
-    status_ = folder / "window.status";
-    std::error_code ignored;
-    fs::remove(status_, ignored);
-    const std::string line = "cd " + Quote(folder.string()) + " && export TERM=xterm && " + command + "; echo $? > " +
-                             Quote(status_.string()) + "; sleep 60";
-    Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " + Quote(line));
-    return !Tmux("list-sessions").empty();
-  }
-  // Waits (bounded) for the command to end; its exit status, or -1.
-  int Wait() const {
-    for (int i = 0; i < 600; ++i) {
-      std::ifstream in(status_);
-      int value = -1;
-      if (in >> value) return value;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return -1;
-  }
-  // The rows of the screen and its history, as the terminal shows them (a wrapped line is two rows).
-  std::vector<std::string> Rows() const {
-    std::vector<std::string> rows;
-    std::stringstream screen(Tmux("capture-pane -p -S -200"));
-    for (std::string row; std::getline(screen, row);) rows.push_back(row);
-    return rows;
-  }
-
- private:
-  std::string Tmux(const std::string& arguments) const {
-    return Capture("tmux -L " + server_ + " " + arguments + " 2>/dev/null");
-  }
-  static int count_;
-  std::string server_;
-  fs::path status_;
-};
-int TmuxWindow::count_ = 0;
 
 class TerminalRun : public PackageFixture {
  protected:
@@ -78,7 +28,7 @@ class TerminalRun : public PackageFixture {
     if (HasFatalFailure()) return;
     Write("defdos32.prf", "[Object]\r\nNames=\r\n[Report]\r\nReport=No\r\n");
   }
-  std::string Command(const std::string& arguments) const { return Quote(program_.string()) + " " + arguments; }
+  std::string Command(const std::string& arguments) const { return ShellQuoted(program_.string()) + " " + arguments; }
 };
 
 // The row of the screen that holds text; empty when none does.
@@ -113,10 +63,10 @@ TEST_F(TerminalRun, ResultLinesUseTheTerminalsRealWidth) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.columns);
-    TmuxWindow window;
-    ASSERT_TRUE(window.Start(folder_, Command("/I0 /P /B 'C:\\t'"), c.columns, 40));
-    EXPECT_EQ(window.Wait(), 4);
-    const std::vector<std::string> rows = window.Rows();
+    TmuxWindow window("zor-e2e-terminal");
+    ASSERT_TRUE(window.Start(folder_, Command("/I0 /P /B 'C:\\t'"), "xterm", c.columns, 40, 60));
+    EXPECT_EQ(window.WaitForExit(30000), 4);
+    const std::vector<std::string> rows = RowsOf(window);
     std::string all;
     for (const std::string& row : rows) all += row + "\n";
     const std::string row = RowWith(rows, "infected: ");
@@ -156,7 +106,7 @@ class PromptRun : public TerminalRun {
   // Returns the exit code; the output is in log.txt.
   int RunCase(const PromptCase& c, const std::string& arguments) {
     Write("t/x.com", TestVirusBytes());  // a case may have deleted it
-    const std::string command = "cd " + Quote(folder_.string()) + " && exec " + Quote(program_.string()) + " " +
+    const std::string command = "cd " + ShellQuoted(folder_.string()) + " && exec " + ShellQuoted(program_.string()) + " " +
                                 arguments + " > log.txt 2>&1";
     if (c.answerer != Answerer::Terminal) {
       std::string keys;

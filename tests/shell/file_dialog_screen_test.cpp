@@ -30,12 +30,7 @@ const HelpCase kCases[] = {
 
 void PrintTo(const HelpCase& c, std::ostream* out) { *out << c.name; }
 
-class FileDialogHelp : public ::testing::TestWithParam<HelpCase> {
- protected:
-  void SetUp() override {
-    if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  }
-};
+class FileDialogHelp : public ScreenTest, public ::testing::WithParamInterface<HelpCase> {};
 
 TEST_P(FileDialogHelp, ShowsWhereAskedForAndOpensTheHelpWindow) {
   const HelpCase& c = GetParam();
@@ -44,11 +39,7 @@ TEST_P(FileDialogHelp, ShowsWhereAskedForAndOpensTheHelpWindow) {
   fs::remove(fs::path(s.folder()) / "defdos32.prf");
   std::ofstream(fs::path(s.folder()) / "old.prf", std::ios::binary) << "[Object]\r\n";
   if (c.translation) {
-    const fs::path dist = fs::path(ZOR_BUILD_DIR).parent_path() / "dist";
-    ASSERT_TRUE(fs::exists(dist / c.translation)) << "the package lacks " << c.translation;
-    fs::copy_file(dist / c.translation, fs::path(s.folder()) / c.translation);
-    std::ofstream(fs::path(s.folder()) / "qebdos32.ini", std::ios::binary)
-        << "[QEB32]\r\nLocFile=" << c.translation << "\r\n\r\n[Drives]\r\nC=" << s.folder() << "\r\n";
+    ASSERT_NO_FATAL_FAILURE(s.UseTranslation(c.translation));
   }
   ASSERT_TRUE(s.StartCommand(std::string(ZOR_FILE_DIALOG_HOST) + " " + c.options));
   ASSERT_TRUE(s.WaitFor(c.openText)) << s.Screen();

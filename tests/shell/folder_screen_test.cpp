@@ -17,12 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class FolderScreen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  }
-};
+using FolderScreen = ScreenTest;
 
 TEST_F(FolderScreen, AFolderChosenInTheTreeIsAddedSavedAndReadBack) {
   ScreenSession s("[Object]\r\nNames=*C:\\docs\r\n");

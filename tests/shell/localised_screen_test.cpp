@@ -11,25 +11,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class LocalisedShell : public ::testing::TestWithParam<const char*> {
- protected:
-  void SetUp() override {
-    if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  }
-  // Puts the translation beside the program and names it in the program INI.
-  static void UseTranslation(const ScreenSession& s, const std::string& file) {
-    const fs::path dist = fs::path(ZOR_BUILD_DIR).parent_path() / "dist";
-    ASSERT_TRUE(fs::exists(dist / GetParam())) << "the package lacks " << GetParam();
-    fs::copy_file(dist / GetParam(), fs::path(s.folder()) / file);
-    std::ofstream(fs::path(s.folder()) / "qebdos32.ini", std::ios::binary)
-        << "[QEB32]\r\nDefaultProfile=defdos32.prf\r\nLocFile=" << file << "\r\n\r\n[Drives]\r\nC=" << s.folder()
-        << "\r\n";
-  }
-};
+class LocalisedShell : public ScreenTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(LocalisedShell, MenusAndPagesAreGerman) {
   ScreenSession s("[Report]\r\nReport=Yes\r\nReportFileName=zordos32.rep\r\n");
-  UseTranslation(s, GetParam());
+  ASSERT_NO_FATAL_FAILURE(s.UseTranslation(GetParam()));
   ASSERT_TRUE(s.Start());
   s.Run({
       {{}, {" Datei  Einstellungen  Hilfe", "Orte", "Optionen", "Bericht", "Aktionen", "[ ] Diskettenlaufwerke",
@@ -72,9 +58,10 @@ TEST_P(LocalisedShell, MenusAndPagesAreGerman) {
   });
 }
 
+using LocalisedShellError = ScreenTest;
+
 // A file that loads in neither format: the error line on the console, then the English screen.
-TEST(LocalisedShellError, UnloadableFileGivesTheErrorLineAndEnglish) {
-  if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+TEST_F(LocalisedShellError, UnloadableFileGivesTheErrorLineAndEnglish) {
   ScreenSession s("");
   std::ofstream(fs::path(s.folder()) / "qebdos32.ini", std::ios::binary)
       << "[QEB32]\r\nLocFile=broken.dll\r\n\r\n[Drives]\r\nC=" << s.folder() << "\r\n";

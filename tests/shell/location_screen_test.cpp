@@ -8,8 +8,9 @@
 
 namespace {
 
-TEST(LocationScreen, ListShowsEntriesMarksAndRemovesThem) {
-  if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+using LocationScreen = ScreenTest;
+
+TEST_F(LocationScreen, ListShowsEntriesMarksAndRemovesThem) {
   ScreenSession s("[Object]\r\nNames=*C:\\WORK;.C:\\TMP\r\n");
   ASSERT_TRUE(s.Start());
   s.Run({
@@ -30,8 +31,7 @@ TEST(LocationScreen, ListShowsEntriesMarksAndRemovesThem) {
 // The scroll bar below the list (row 18, columns 5 to 40 of the screen): its arrows move the
 // focused entry, and a click on it gives the list the focus. The focused entry is the one the
 // property window opens for.
-TEST(LocationScreen, ScrollBarArrowsMoveTheFocusedEntry) {
-  if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+TEST_F(LocationScreen, ScrollBarArrowsMoveTheFocusedEntry) {
   ScreenSession s("[Object]\r\nNames=*C:\\A1;*C:\\A2;*C:\\A3\r\n");
   ASSERT_TRUE(s.Start());
   s.Run({{{}, {"  \u221A C:\\A3", "\u25C4"}}});
@@ -56,8 +56,7 @@ TEST(LocationScreen, ScrollBarArrowsMoveTheFocusedEntry) {
 }
 
 // The button held with the mouse right of the list scrolls it by columns, left of it back.
-TEST(LocationScreen, HeldMouseBesideTheListScrollsByColumns) {
-  if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
+TEST_F(LocationScreen, HeldMouseBesideTheListScrollsByColumns) {
   std::string names;
   for (int i = 1; i <= 15; ++i) names += std::string(names.empty() ? "" : ";") + "*C:\\F" + std::to_string(10 + i);
   ScreenSession s("[Object]\r\nNames=" + names + "\r\n");

@@ -9,28 +9,16 @@
 #include <fstream>
 #include <thread>
 
+#include "tests/common/test_virus.h"
 #include "tests/shell/screen_session.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-bool HaveTmux() { return system("tmux -V >/dev/null 2>&1") == 0; }
+using PropertyScreen = ScreenTest;
 
-const fs::path kDist = fs::path(ZOR_BUILD_DIR).parent_path() / "dist";
-
-// The anti-virus test file, put together at run time.
-std::string TestVirusBytes() {
-  static const unsigned char bytes[] = {
-      0x58, 0x35, 0x4F, 0x21, 0x50, 0x25, 0x40, 0x41, 0x50, 0x5B, 0x34, 0x5C, 0x50, 0x5A, 0x58, 0x35, 0x34,
-      0x28, 0x50, 0x5E, 0x29, 0x37, 0x43, 0x43, 0x29, 0x37, 0x7D, 0x24, 0x45, 0x49, 0x43, 0x41, 0x52, 0x2D,
-      0x53, 0x54, 0x41, 0x4E, 0x44, 0x41, 0x52, 0x44, 0x2D, 0x41, 0x4E, 0x54, 0x49, 0x56, 0x49, 0x52, 0x55,
-      0x53, 0x2D, 0x54, 0x45, 0x53, 0x54, 0x2D, 0x46, 0x49, 0x4C, 0x45, 0x21, 0x24, 0x48, 0x2B, 0x48, 0x2A};
-  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
-TEST(PropertyScreen, PagesShowTheLocationAndAcceptStoresTheEdits) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(PropertyScreen, PagesShowTheLocationAndAcceptStoresTheEdits) {
   ScreenSession s("[Object]\r\nNames=*C:\\WORK\r\nArchives=No\r\nInfectedAction=3\r\nIfDisinfImpossible=2\r\n"
                   "RedundantScan=Yes\r\n");
   ASSERT_TRUE(s.Start());
@@ -66,8 +54,7 @@ TEST(PropertyScreen, PagesShowTheLocationAndAcceptStoresTheEdits) {
     EXPECT_NE(saved.find(line), std::string::npos) << line << " not in:\n" << saved;
 }
 
-TEST(PropertyScreen, AcceptToAllAndCancel) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(PropertyScreen, AcceptToAllAndCancel) {
   ScreenSession s("[Object]\r\nNames=*C:\\WORK\r\n[Object]\r\nNames=.C:\\TMP\r\nFileMask=1\r\n");
   ASSERT_TRUE(s.Start());
   s.Run({
@@ -107,8 +94,7 @@ TEST(PropertyScreen, AcceptToAllAndCancel) {
 
 // Save as through the folder dialog (it opens at the start folder, C:\): a folder that does not
 // exist, a new one, and one already listed, each with its message.
-TEST(PropertyScreen, SaveAsMakesALocationForAnotherFolder) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(PropertyScreen, SaveAsMakesALocationForAnotherFolder) {
   ScreenSession s("[Object]\r\nNames=*C:\\WORK\r\nFileMask=1\r\n");
   fs::create_directories(fs::path(s.folder()) / "WORK");
   fs::create_directories(fs::path(s.folder()) / "NEW");
@@ -140,16 +126,10 @@ TEST(PropertyScreen, SaveAsMakesALocationForAnotherFolder) {
 
 // A profile made in the property window and saved from the shell is the scan the scanner of the
 // package then runs: the selected folder with its masks and exclusions, nothing else.
-TEST(PropertyScreen, ASavedProfileScansExactlyWhatTheWindowShows) {
-  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+TEST_F(PropertyScreen, ASavedProfileScansExactlyWhatTheWindowShows) {
   ScreenSession s("[Object]\r\nNames=*C:\\objs;C:\\other\r\n"
                   "[Report]\r\nReport=Yes\r\nReportFileName=zordos32.rep\r\n[Customize]\r\nSound=No\r\n");
-  if (!fs::exists(kDist / "ZorDos32")) GTEST_SKIP() << "no package in " << kDist;
-  for (const auto& entry : fs::directory_iterator(kDist)) {
-    const std::string name = entry.path().filename().string();
-    if (name == "qebdos32.ini" || name == "defdos32.prf" || name == "ZorShell" || !entry.is_regular_file()) continue;
-    fs::copy_file(entry.path(), fs::path(s.folder()) / name, fs::copy_options::overwrite_existing);
-  }
+  if (!s.AddPackage()) GTEST_SKIP() << "no package in " << ScreenSession::PackageFolder();
   // Every file holds the test virus: the report names exactly the ones scanned.
   for (const char* file : {"objs/victim.com", "objs/data.dat", "objs/notes.txt", "objs/skip/inner.com",
                            "objs/sub/deep.com", "other/outside.com"}) {

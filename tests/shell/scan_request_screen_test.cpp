@@ -11,6 +11,7 @@
 #include "settings/profile.h"
 #include "settings/settings.h"
 #include "settings/settings_platform.h"
+#include "tests/common/test_virus.h"
 #include "tests/shell/screen_session.h"
 
 namespace fs = std::filesystem;
@@ -21,32 +22,11 @@ const char* const kProfile =
     "[Options]\r\nScanSubDirAtEnd=No\r\nScanRemovable=Yes\r\n"
     "[Report]\r\nReport=Yes\r\nReportFileName=zordos32.rep\r\n[Customize]\r\nSound=No\r\n";
 
-// The anti-virus test file, put together at run time.
-std::string TestVirusBytes() {
-  static const unsigned char bytes[] = {
-      0x58, 0x35, 0x4F, 0x21, 0x50, 0x25, 0x40, 0x41, 0x50, 0x5B, 0x34, 0x5C, 0x50, 0x5A, 0x58, 0x35, 0x34,
-      0x28, 0x50, 0x5E, 0x29, 0x37, 0x43, 0x43, 0x29, 0x37, 0x7D, 0x24, 0x45, 0x49, 0x43, 0x41, 0x52, 0x2D,
-      0x53, 0x54, 0x41, 0x4E, 0x44, 0x41, 0x52, 0x44, 0x2D, 0x41, 0x4E, 0x54, 0x49, 0x56, 0x49, 0x52, 0x55,
-      0x53, 0x2D, 0x54, 0x45, 0x53, 0x54, 0x2D, 0x46, 0x49, 0x4C, 0x45, 0x21, 0x24, 0x48, 0x2B, 0x48, 0x2A};
-  return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
-}
-
-const fs::path kDist = fs::path(ZOR_BUILD_DIR).parent_path() / "dist";
-
-class ShellWithPackage : public ::testing::Test {
+class ShellWithPackage : public ScreenTest {
  protected:
-  void SetUp() override {
-    if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  }
-  // The scanner, its bases and the launcher from build/dist beside the session's shell; a folder
-  // with the test file to scan.
-  bool AddPackage(ScreenSession& s) {
-    if (!fs::exists(kDist / "ZorDos32") || !fs::exists(kDist / "zorshell-scan")) return false;
-    for (const auto& entry : fs::directory_iterator(kDist)) {
-      const std::string name = entry.path().filename().string();
-      if (name == "qebdos32.ini" || name == "defdos32.prf" || name == "ZorShell" || !entry.is_regular_file()) continue;
-      fs::copy_file(entry.path(), fs::path(s.folder()) / name, fs::copy_options::overwrite_existing);
-    }
+  // The package beside the session's shell; a folder with the test file to scan.
+  static bool AddPackage(ScreenSession& s) {
+    if (!s.AddPackage()) return false;
     fs::create_directory(fs::path(s.folder()) / "objs");
     std::ofstream(fs::path(s.folder()) / "objs" / "victim.com", std::ios::binary) << TestVirusBytes();
     return true;
@@ -55,7 +35,7 @@ class ShellWithPackage : public ::testing::Test {
 
 TEST_F(ShellWithPackage, ScanNowThroughTheLauncherRunsTheScannerOnTheChosenObjects) {
   ScreenSession s(kProfile);
-  if (!AddPackage(s)) GTEST_SKIP() << "no package in " << kDist;
+  if (!AddPackage(s)) GTEST_SKIP() << "no package in " << ScreenSession::PackageFolder();
   ASSERT_TRUE(s.StartCommand("./zorshell-scan " + s.folder() + "/objs"));
   s.Run({
       {{}, {" File  Scan  Settings  Help", "Start scanner"}},
@@ -74,7 +54,7 @@ TEST_F(ShellWithPackage, ScanNowThroughTheLauncherRunsTheScannerOnTheChosenObjec
 
 TEST_F(ShellWithPackage, ExitInScanModeRunsNoScan) {
   ScreenSession s(kProfile);
-  if (!AddPackage(s)) GTEST_SKIP() << "no package in " << kDist;
+  if (!AddPackage(s)) GTEST_SKIP() << "no package in " << ScreenSession::PackageFolder();
   ASSERT_TRUE(s.StartCommand("./zorshell-scan"));
   s.Run({{{}, {"Start scanner"}}});
   s.Keys({"M-x"});
@@ -84,7 +64,7 @@ TEST_F(ShellWithPackage, ExitInScanModeRunsNoScan) {
 
 TEST_F(ShellWithPackage, TheViewerShowsTheReportOfARealScan) {
   ScreenSession s(kProfile);
-  if (!AddPackage(s)) GTEST_SKIP() << "no package in " << kDist;
+  if (!AddPackage(s)) GTEST_SKIP() << "no package in " << ScreenSession::PackageFolder();
   ASSERT_TRUE(s.StartCommand("./ZorDos32 /F=defdos32.prf objs </dev/null >scan.out 2>&1; ./ZorShell"));
   s.Run({
       {{}, {"Floppy drives"}},

@@ -16,26 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Quote(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) {
-    if (c == '\'') out += "'\\''";
-    else out += c;
-  }
-  return out + "'";
-}
-
-std::string RunCommand(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-  pclose(pipe);
-  return out;
-}
-
 void Write(const fs::path& path, const std::string& text) {
   std::ofstream out(path, std::ios::binary);
   out << text;
@@ -46,7 +26,6 @@ void Write(const fs::path& path, const std::string& text) {
 ScreenSession::ScreenSession(const std::string& profileText) {
   char pattern[] = "/tmp/zorshell-screen-XXXXXX";
   folder_ = mkdtemp(pattern);
-  server_ = "zorshell-test-" + std::to_string(getpid()) + "-" + fs::path(folder_).filename().string();
   const fs::path program = fs::path(ZOR_BUILD_DIR) / "shell" / "ZorShell";
   fs::copy_file(program, fs::path(folder_) / "ZorShell");
   fs::permissions(fs::path(folder_) / "ZorShell", fs::perms::owner_all);
@@ -56,13 +35,30 @@ ScreenSession::ScreenSession(const std::string& profileText) {
 }
 
 ScreenSession::~ScreenSession() {
-  if (started_) Tmux("kill-server");
+  window_.Stop();
   std::error_code ignored;
   fs::remove_all(folder_, ignored);
 }
 
-std::string ScreenSession::Tmux(const std::string& arguments) const {
-  return RunCommand("tmux -L " + server_ + " " + arguments + " 2>/dev/null");
+std::string ScreenSession::PackageFolder() { return (fs::path(ZOR_BUILD_DIR).parent_path() / "dist").string(); }
+
+bool ScreenSession::AddPackage() {
+  const fs::path dist = PackageFolder();
+  if (!fs::exists(dist / "ZorDos32") || !fs::exists(dist / "zorshell-scan")) return false;
+  for (const auto& entry : fs::directory_iterator(dist)) {
+    const std::string name = entry.path().filename().string();
+    if (name == "qebdos32.ini" || name == "defdos32.prf" || name == "ZorShell" || !entry.is_regular_file()) continue;
+    fs::copy_file(entry.path(), fs::path(folder_) / name, fs::copy_options::overwrite_existing);
+  }
+  return true;
+}
+
+void ScreenSession::UseTranslation(const std::string& file) {
+  const fs::path dist = PackageFolder();
+  ASSERT_TRUE(fs::exists(dist / file)) << "the package lacks " << file;
+  fs::copy_file(dist / file, fs::path(folder_) / file, fs::copy_options::overwrite_existing);
+  Write(fs::path(folder_) / "qebdos32.ini",
+        "[QEB32]\r\nDefaultProfile=defdos32.prf\r\nLocFile=" + file + "\r\n\r\n[Drives]\r\nC=" + folder_ + "\r\n");
 }
 
 bool ScreenSession::Start(const std::string& arguments, int columns, int rows) {
@@ -70,18 +66,13 @@ bool ScreenSession::Start(const std::string& arguments, int columns, int rows) {
 }
 
 bool ScreenSession::StartCommand(const std::string& commandLine, int columns, int rows) {
-  // The program's exit status lands in a file; the window then stays for the test to read.
-  const std::string command = "cd " + Quote(folder_) + " && export TERM=xterm-256color && " + commandLine +
-                              "; echo $? > exit-status; sleep 30";
-  Tmux("-f /dev/null new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(rows) + " " +
-       Quote(command));
-  started_ = true;
-  return !Tmux("list-sessions").empty();
+  // The window stays after the program ends, for the test to read.
+  return window_.Start(folder_, commandLine, "xterm-256color", columns, rows, 30);
 }
 
 void ScreenSession::Keys(const std::vector<std::string>& keys) {
   for (const std::string& key : keys) {
-    Tmux("send-keys " + Quote(key));
+    window_.SendKeys(key);
     // Alt keys arrive as Esc plus a letter: a pause keeps the next key from joining them.
     // A lone Esc is taken as Esc only after the framework's key timeout.
     std::this_thread::sleep_for(std::chrono::milliseconds(key == "Escape" ? 500 : 150));
@@ -92,22 +83,22 @@ void ScreenSession::Click(int column, int row, bool rightButton) {
   const std::string cell =
       std::to_string(rightButton ? 2 : 0) + ";" + std::to_string(column) + ";" + std::to_string(row);
   for (const char* end : {"M", "m"}) {
-    Tmux("send-keys -l " + Quote("\x1b[<" + cell + end));
+    window_.SendKeys("\x1b[<" + cell + end, true);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
   }
 }
 
 void ScreenSession::HoldAndMove(int column, int row, int toColumn, int holdMs) {
   const std::string y = ";" + std::to_string(row);
-  Tmux("send-keys -l " + Quote("\x1b[<0;" + std::to_string(column) + y + "M"));
+  window_.SendKeys("\x1b[<0;" + std::to_string(column) + y + "M", true);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  Tmux("send-keys -l " + Quote("\x1b[<32;" + std::to_string(toColumn) + y + "M"));
+  window_.SendKeys("\x1b[<32;" + std::to_string(toColumn) + y + "M", true);
   std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
-  Tmux("send-keys -l " + Quote("\x1b[<0;" + std::to_string(toColumn) + y + "m"));
+  window_.SendKeys("\x1b[<0;" + std::to_string(toColumn) + y + "m", true);
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
 }
 
-std::string ScreenSession::Screen() { return Tmux("capture-pane -p"); }
+std::string ScreenSession::Screen() { return window_.Screen(); }
 
 namespace {
 
@@ -153,8 +144,8 @@ bool ScreenSession::DoubleClickOn(const std::string& text) {
   if (!Find(text, column, row)) return false;
   const std::string cell = std::to_string(column) + ";" + std::to_string(row);
   for (int click = 0; click < 2; ++click) {
-    Tmux("send-keys -l " + Quote("\x1b[<0;" + cell + "M"));
-    Tmux("send-keys -l " + Quote("\x1b[<0;" + cell + "m"));
+    window_.SendKeys("\x1b[<0;" + cell + "M", true);
+    window_.SendKeys("\x1b[<0;" + cell + "m", true);
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   return true;
@@ -185,17 +176,7 @@ void ScreenSession::Run(const std::vector<ScreenStep>& steps) {
   }
 }
 
-int ScreenSession::WaitForExit(int timeoutMs) {
-  const fs::path status = fs::path(folder_) / "exit-status";
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (std::chrono::steady_clock::now() < end) {
-    std::ifstream in(status);
-    int value = -1;
-    if (in >> value) return value;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return -1;
-}
+int ScreenSession::WaitForExit(int timeoutMs) { return window_.WaitForExit(timeoutMs); }
 
 std::string ScreenSession::ReadFile(const std::string& name) const {
   std::ifstream in(fs::path(folder_) / name, std::ios::binary);

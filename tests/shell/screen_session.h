@@ -1,9 +1,21 @@
-// ZorShell on a screen of its own: a tmux server of the test's own (never the default one) with
-// one fixed 80 x 25 window, keys sent with send-keys and the screen read with capture-pane. Every
-// wait is bounded, so a test without a terminal or stdin ends instead of hanging.
+// ZorShell on a screen of its own: a tmux window of the test's own server (never the default one),
+// 80 x 25 unless a test asks for another size, keys sent with send-keys and the screen read with
+// capture-pane. Every wait is bounded, so a test without a terminal or stdin ends instead of hanging.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+#include "tests/common/tmux_window.h"
+
+// The fixture of the screen tests: they skip themselves where tmux is not installed.
+class ScreenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!TmuxInstalled()) GTEST_SKIP() << "tmux is not installed";
+  }
+};
 
 // One step of a screen test: keys to send (tmux key names), then lines that must show.
 struct ScreenStep {
@@ -17,6 +29,14 @@ class ScreenSession {
   // A package folder with ZorShell, a program INI mapping C: to the folder and the profile given.
   explicit ScreenSession(const std::string& profileText);
   ~ScreenSession();
+
+  // The package folder the build made (build/dist).
+  static std::string PackageFolder();
+  // The scanner, its bases, the launcher and the translations of the package beside the shell
+  // (its INI, default profile and shell stay the session's own); false when there is no package.
+  bool AddPackage();
+  // The package's translation file beside the shell, named as LocFile in the program INI.
+  void UseTranslation(const std::string& file);
 
   // Starts ZorShell with the arguments in the window; false when tmux cannot start it.
   bool Start(const std::string& arguments = "", int columns = 80, int rows = 25);
@@ -48,9 +68,6 @@ class ScreenSession {
   std::string ReadFile(const std::string& name) const;
 
  private:
-  std::string Tmux(const std::string& arguments) const;
-
-  std::string server_;
   std::string folder_;
-  bool started_ = false;
+  TmuxWindow window_{"zorshell-test"};
 };

@@ -15,12 +15,7 @@ const char* const kProfile =
     "[Options]\r\nScanSubDirAtEnd=No\r\nScanRemovable=Yes\r\nUseMemoryFiles=No\r\nLimitForMemFiles=-1\r\n"
     "[Report]\r\nReport=Yes\r\nReportFileName=zordos32.rep\r\n[Customize]\r\nSound=No\r\n";
 
-class ShellScreen : public ::testing::Test {
- protected:
-  void SetUp() override {
-    if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  }
-};
+using ShellScreen = ScreenTest;
 
 TEST_F(ShellScreen, MenusAndPagesShowTheirTexts) {
   ScreenSession s(kProfile);
