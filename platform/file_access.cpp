@@ -32,6 +32,13 @@
 namespace {
 
 int gOpenCount = 0;
+// A read found no data ready on a file opened non-blocking (see TakeReadWouldBlock).
+bool gReadWouldBlock = false;
+
+// Marks a failed read that would have waited for data.
+void NoteFailedRead() {
+  if (errno == EAGAIN || errno == EWOULDBLOCK) gReadWouldBlock = true;
+}
 
 // DOS caps the free-space call at 2 GB; callers multiply its results in 32 bits.
 constexpr uint64_t kFreeSpaceCap = 0x7FFF8000u;
@@ -58,7 +65,11 @@ int ReadChunks(int fd, void* buffer, uint32_t length, uint32_t* count) {
   while (total < length) {
     uint32_t chunk = std::min(length - total, FILE_CHUNK_SIZE);
     ssize_t got = ReadRetry(fd, out + total, chunk);
-    if (got < 0) { result = 0; break; }
+    if (got < 0) {
+      NoteFailedRead();
+      result = 0;
+      break;
+    }
     // Advance by what arrived, so a short read never leaves a hole in the caller's buffer.
     total += static_cast<uint32_t>(got);
     if (got == 0) break;
@@ -319,6 +330,9 @@ int OpenHostFile(const char* path, uint32_t access, uint32_t disposition, uint64
   // A file the program creates or empties is never reached through a symbolic link: a link planted
   // under a report or copy name would otherwise have its target overwritten.
   if (flags & (O_CREAT | O_TRUNC)) flags |= O_NOFOLLOW;
+  // Read-only opens never wait: a device-like file (a tracing pipe, a kernel message file) that has no
+  // data ready fails its read with EAGAIN instead of holding the scan for ever. Plain files ignore it.
+  else if ((flags & O_ACCMODE) == O_RDONLY) flags |= O_NONBLOCK;
   int fd = HostCallTable().open(host.c_str(), flags, 0666);
   if (fd < 0) {
     if (errno == EMFILE) PlatformMessage("Error file open (too many open files)\r\n");
@@ -485,7 +499,11 @@ int FileReadAt(FileHandle* h, uint32_t offset, void* buffer, uint32_t length, ui
     ssize_t got;
     do got = HostCallTable().pread(h->dosHandle, out + total, chunk, static_cast<off_t>(offset) + total);
     while (got < 0 && errno == EINTR);
-    if (got < 0) { result = 0; break; }
+    if (got < 0) {
+      NoteFailedRead();
+      result = 0;
+      break;
+    }
     total += static_cast<uint32_t>(got);
     if (got == 0) break;
   }
@@ -529,6 +547,7 @@ int FileReadPiecesAt(FileHandle* h, uint32_t offset, uint8_t* const* pieces, uin
     do got = HostCallTable().preadv(h->dosHandle, vector, n, static_cast<off_t>(offset) + total);
     while (got < 0 && errno == EINTR);
     if (got < 0) {
+      NoteFailedRead();
       if (count != nullptr) *count = total;
       return 0;
     }
@@ -822,3 +841,9 @@ int IsNtSystem() {
 }
 
 int OpenHandleCount() { return gOpenCount; }
+
+bool TakeReadWouldBlock() {
+  const bool marked = gReadWouldBlock;
+  gReadWouldBlock = false;
+  return marked;
+}

@@ -93,6 +93,10 @@ PathProblem ProblemFromHostError(int error);
 // Why the file or folder at a DOS path cannot be read: None when it can be (a file is opened for
 // reading and closed again; a folder is opened as a folder).
 PathProblem ReadProblem(const char* dosPath);
+// Files are opened for reading non-blocking. True when a read since the last call failed because the
+// file had no data ready (EAGAIN: a device-like file, as some of pseudo file systems, that would have
+// waited for ever); the mark is cleared.
+bool TakeReadWouldBlock();
 // Number of host descriptors currently open through DosOpen (bookkeeping).
 int OpenHandleCount();
 

@@ -240,6 +240,15 @@ void OnArchive(ScanObject* object) {
   CountStatistic(STAT_ARCHIVES);
 }
 
+// A file named or met in a walk, not an entry of one.
+bool TopLevelFile(const ScanObject* object) {
+  return object->Object_Type == OBJECT_FILE && object->Archive_Level == 0 && object->Packed_Level == 0;
+}
+
+// A read of the file found no data ready and did not wait for it (a device-like file of a pseudo file
+// system): its reason, told instead of a plain I/O error. Taken once, by the file's own result.
+bool ReadWouldHaveWaited(const ScanObject* object) { return TopLevelFile(object) && TakeReadWouldBlock(); }
+
 // The final result of an object.
 // Returns: ScanActive (0 tells the engine the scan is over); 0 for an object that was not scanned.
 int OnObjectDone(ScanObject* object) {
@@ -273,8 +282,14 @@ int OnObjectDone(ScanObject* object) {
 
   if (flags & RF_CANT_OPEN) {
     // Never a silent skip: the object is named with the reason, and counted, so the exit code says it.
+    if (ReadWouldHaveWaited(object)) {
+      CountStatistic(STAT_IO_ERRORS);
+      JsonError(object, "I/O error", LocText(kMsgReadWouldBlock, "I/O error (read would block)."));
+      ReportObjectLine(object, LocText(kMsgReadWouldBlock, "I/O error (read would block)."), NormalAttribute(), 1);
+      return gRun.ScanActive;
+    }
     PathProblem problem = PathProblem::Other;
-    if (object->Object_Type == OBJECT_FILE && object->Archive_Level == 0 && object->Packed_Level == 0) {
+    if (TopLevelFile(object)) {
       std::string name(object->Object_Name, strnlen(object->Object_Name, OBJECT_NAME_SIZE));
       problem = ReadProblem(name.c_str());
       if (problem == PathProblem::None) problem = PathProblem::Other;
@@ -299,8 +314,13 @@ int OnObjectDone(ScanObject* object) {
   }
   if (flags & RF_IO_ERROR) {
     CountStatistic(STAT_IO_ERRORS);
-    JsonError(object, "I/O error", "I/O error.");
-    PlainLine(object, kMsgIoError, "I/O error.");
+    if (ReadWouldHaveWaited(object)) {
+      JsonError(object, "I/O error", LocText(kMsgReadWouldBlock, "I/O error (read would block)."));
+      PlainLine(object, kMsgReadWouldBlock, "I/O error (read would block).");
+    } else {
+      JsonError(object, "I/O error", "I/O error.");
+      PlainLine(object, kMsgIoError, "I/O error.");
+    }
   }
   if ((flags & RF_PASSWORD) && (ShowBits() & ShowPassworded)) PlainLine(object, kMsgPasswordProtected, "password protected.");
   if (!(object->RFlags & RF_REPORTED) && (ShowBits() & ShowOk) && !gRun.SelfScan)

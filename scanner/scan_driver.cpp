@@ -401,6 +401,7 @@ int ScanFile(const char* path, uint32_t size, uint32_t mode) {
     SetPlatformFileOptions(options);
   }
   gTopLevelPathLength = static_cast<uint32_t>(std::strlen(object.Object_Name));
+  TakeReadWouldBlock();  // a mark left by reads outside a file's scan is not this file's
   const int result = ProcessObject(&object);
   gTopLevelPathLength = 0;
   if (options.useMemoryFiles != savedMemoryFiles) {

@@ -90,6 +90,7 @@
   M(kMsgPseudoMountLeftOut, 0x9118, "pseudo file system, left out.") \
   M(kMsgSpecialFileLeftOut, 0x9119, "no file, left out.") \
   M(kMsgCantOpenObject, 0x9114, "I/O error (can't open file).") \
+  M(kMsgReadWouldBlock, 0x911A, "I/O error (read would block).") \
   /* Engine events: base loading and linking */ \
   M(kMsgCantOpenFile, 0x933E, "Can't open file: %s") \
   M(kMsgWrongSetFile, 0x933F, "Wrong set file: %s") \

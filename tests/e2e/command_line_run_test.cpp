@@ -10,6 +10,7 @@
 #include <ctime>
 
 #include "tests/console/pty_session.h"
+#include "tests/e2e/faulty_mount.h"
 #include "tests/e2e/package_fixture.h"
 
 namespace {
@@ -434,6 +435,14 @@ TEST_F(CommandLineRun, PseudoFileSystemsNamedOrMetInsideATree) {
       {"/proc/self/pagemap", {8}, "D:\\proc\\self\\pagemap\tpseudo file, not read."},
   };
   if (fs::exists("/sys/kernel")) cases.push_back({"/sys/kernel", {0, 8}, ""});
+  // A sysfs file reports a real size and is read like any file.
+  if (fs::exists("/sys/devices/system/cpu/online"))
+    cases.push_back({"/sys/devices/system/cpu/online", {0}, "D:\\sys\\devices\\system\\cpu\\online\tok."});
+  // A pipe named as a file, held open with no data: a reader that opened it would wait for ever.
+  ASSERT_EQ(mkfifo((folder_ / "named.pipe").c_str(), 0600), 0);
+  const int pipeEnds = open((folder_ / "named.pipe").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipeEnds, 0);
+  cases.push_back({Host("named.pipe"), {8}, "C:\\named.pipe\tnot a file."});
   // Pipes and sockets in a tree are no files: named as left out, never opened (a pipe would block).
   Write("tree/a.txt", "plain");
   ASSERT_EQ(mkfifo((folder_ / "tree/pipe").c_str(), 0600), 0);
@@ -467,6 +476,24 @@ TEST_F(CommandLineRun, PseudoFileSystemsNamedOrMetInsideATree) {
   }
   if (shmMade) fs::remove_all(shm);
   close(sock);
+  close(pipeEnds);
+}
+
+// A file that never has data ready (as a tracing pipe or a kernel message file on real machines, here
+// served by a FUSE file system) is opened non-blocking: its read ends as an I/O error with the reason,
+// counted, instead of holding the run for ever. Named alone and met in a walk.
+TEST_F(CommandLineRun, AReadThatWouldWaitEndsAsAnIoErrorWithItsReason) {
+  Write("src/device.txt", "data that is never ready");
+  FaultyMount mount;
+  const std::string problem = mount.Start(folder_ / "src/device.txt", folder_ / "dev", {"wait"});
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  for (const std::string& path : {Host("dev/device.txt"), Host("dev")}) {
+    SCOPED_TRACE(path);
+    EXPECT_EQ(Run({"/I0", "/*", "/O", "/WT=C:\\r.rep", path}), 8) << Output();
+    EXPECT_NE(Read("r.rep").find("C:\\dev\\device.txt\tI/O error (read would block).\r\n"), std::string::npos)
+        << Read("r.rep");
+    EXPECT_NE(Output().find("I/O Errors :      1"), std::string::npos) << Output();
+  }
 }
 
 }  // namespace

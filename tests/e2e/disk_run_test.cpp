@@ -5,6 +5,7 @@
 // with fsck.fat finding nothing to repair after every run that writes.
 #include <map>
 
+#include "tests/e2e/faulty_mount.h"
 #include "tests/e2e/package_fixture.h"
 
 namespace {
@@ -324,6 +325,22 @@ TEST_F(DiskRun, SectorsThatCannotBeReadAreNamedWithTheReason) {
   EXPECT_EQ(Run({"/O", "/WT=C:\\scan.rep", "C:\\t"}), 0) << Output();
   EXPECT_EQ(Read("scan.rep").find("Boot sector"), std::string::npos) << Read("scan.rep");
   EXPECT_NE(Output().find("Sector Objects :      0"), std::string::npos) << Output();
+}
+
+// An image drive opens on a disk whose partition table reads fine and whose sectors beyond it fail (a
+// disk with bad sectors, served by a FUSE file system): the volume's boot sector cannot be read after
+// the drive opened. It gets an I/O error line, its files the line that they cannot be read; both count.
+TEST_F(DiskRun, ABootSectorThatFailsToReadAfterTheDriveOpenedIsAnIoError) {
+  fs::create_directories(folder_ / "bad");
+  MakeHardDisk("bad/hd.img");
+  FaultyMount mount;
+  const std::string problem = mount.Start(folder_ / "bad/hd.img", folder_ / "failing", {"fail-after", "512"});
+  if (!problem.empty()) GTEST_SKIP() << problem;
+  WriteDisksIni("", "D=" + Image("failing/hd.img") + ",partition=1\r\n");
+  EXPECT_EQ(Run({"/O", "/WT=C:\\scan.rep", "D:"}), 8) << Output();
+  EXPECT_EQ(LinesOf("Boot sector of drive d:\\"), (std::vector<std::string>{"I/O error."})) << Read("scan.rep");
+  EXPECT_EQ(LinesOf("d:\\"), (std::vector<std::string>{"file system cannot be read."})) << Read("scan.rep");
+  EXPECT_NE(Output().find("I/O Errors :      2"), std::string::npos) << Output();
 }
 
 }  // namespace
