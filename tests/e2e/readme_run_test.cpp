@@ -1,8 +1,10 @@
 // The README's command blocks, run as written. Every block a reader is told to run is marked in the
 // README with a "<!-- readme-test: NAME -->" line before it; blocks of one name run together, in order,
 // from the top of a scratch copy of the checkout's build (the package, the host tools, the
-// translations). Every command other than the scanner's own must succeed, the exit codes the block
-// prints must be the ones the README promises, and the key lines must show.
+// translations; for the demo block also scripts/demo, with the build already made). Every command
+// other than the scanner's own must succeed, the exit codes the block prints must be the ones the
+// README promises, and the key lines must show. The examples that need a terminal are run by
+// tests/shell/readme_screen_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -59,13 +61,26 @@ struct BlockCase {
   std::vector<int> codes;             // the exit codes the block prints, in order (-1: any)
   std::vector<std::string> lines;     // texts the output must hold
   std::vector<std::string> files;     // files the block leaves in the top folder
+  bool scripts = false;               // the checkout's scripts/demo, with the build already made
 };
+
+// scripts/demo in the scratch top, as the checkout has it, and a scripts/build that keeps the package
+// the suite built (a build of its own would rebuild the checkout): the demo's scan and report run as
+// written, its build step is the one already done.
+void AddDemoScript(const fs::path& top, const fs::path& work) {
+  fs::create_directories(work / "scripts");
+  fs::copy_file(top / "scripts/demo", work / "scripts/demo");
+  WriteHostFile(work / "scripts/build",
+                "#!/bin/sh\necho \"build: package ready in $(cd \"$(dirname \"$0\")/..\" && pwd)/build/dist\"\n");
+  fs::permissions(work / "scripts/build", fs::perms::owner_all);
+}
 
 TEST(ReadmeBlocks, EveryMarkedBlockRunsAsWritten) {
   const fs::path top = ZOR_SOURCE_DIR;
   if (!fs::exists(top / "build/dist/ZorDos32")) GTEST_SKIP() << "the package folder is made by scripts/build";
   const std::map<std::string, std::string> blocks = MarkedBlocks(top / "README.md");
   const BlockCase cases[] = {
+      {"demo", {}, {"demo: ZorDos32 ended with exit code 4", "infected: EICAR-Test-File"}, {"build/demo/zordos32.rep"}, true},
       {"usage", {1, 0}, {"Usage: ZorDos32.exe [options] path"}, {}},
       {"specimens", {4, 6, 4}, {"disinfected: Demo.Appender.COM", "deleted: EICAR-Test-File", "Infected by virus: "}, {}},
       {"localisation", {}, {}, {"german.dlk", "german.dll"}},
@@ -88,6 +103,7 @@ TEST(ReadmeBlocks, EveryMarkedBlockRunsAsWritten) {
     fs::copy(top / "build/dist", work / "build/dist", fs::copy_options::recursive);
     fs::create_directory_symlink(ZOR_HOST_TOOLS_DIR, work / "build/native/tools");
     fs::create_directory_symlink(top / "translations", work / "translations");
+    if (c.scripts) AddDemoScript(top, work);
     WriteHostFile(work / "block.sh", block->second);
     // Every failing command is named; only the scanner's own may fail (its code is the block's to print).
     const std::string command = "cd '" + work.string() + "' && TMPDIR='" + (work / "tmp").string() +
