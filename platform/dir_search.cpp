@@ -38,10 +38,6 @@ PathProblem gLastFindProblem = PathProblem::None;
 
 // Host mount points of pseudo file systems, read once from the mount table.
 const std::vector<std::string>& PseudoMountPoints() {
-  static const char* const kPseudoTypes[] = {
-      "proc",      "sysfs",    "devtmpfs", "devpts",  "cgroup",     "cgroup2", "securityfs", "debugfs",
-      "tracefs",   "pstore",   "bpf",      "mqueue",  "hugetlbfs",  "configfs", "fusectl",   "binfmt_misc",
-      "autofs",    "efivarfs", "selinuxfs", "rpc_pipefs", "nsfs"};
   static std::vector<std::string> points;
   static bool read = false;
   if (read) return points;
@@ -52,9 +48,7 @@ const std::vector<std::string>& PseudoMountPoints() {
   while (std::fgets(line, sizeof line, mounts) != nullptr) {
     char device[1024], point[2048], type[256];
     if (std::sscanf(line, "%1023s %2047s %255s", device, point, type) != 3) continue;
-    bool pseudo = false;
-    for (const char* t : kPseudoTypes) pseudo = pseudo || std::strcmp(t, type) == 0;
-    if (!pseudo) continue;
+    if (!IsPseudoFileSystemType(type)) continue;
     // The table writes blanks, tabs, newlines and backslashes of a mount point as octal escapes.
     std::string decoded;
     for (const char* c = point; *c != '\0'; ++c) {
@@ -289,6 +283,7 @@ bool FindPlainName(const std::string& folder, const std::string& hostFolder, con
   state->listed.dosFolder = fullFolder;
   state->listed.hostFolder = hostFolder;
   state->listed.entries = &state->entries;
+  state->listed.pseudo = OnPseudoDevice(folderDevice);
   ListedFolderAddWithoutHandle(state->listed);
   data.state = state;
   return FindNext(data);
@@ -353,6 +348,7 @@ bool FindFirst(const char* mask, uint32_t attributes, FindData& data, FindDetail
   state->listed.dosFolder = fullFolder;
   state->listed.hostFolder = hostFolder;
   state->listed.entries = &state->entries;
+  state->listed.pseudo = OnPseudoDevice(folderDevice);
   ListedFolderAdd(state->listed);
   state->listed.handle = dir;
   data.state = state;

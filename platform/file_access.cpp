@@ -27,6 +27,8 @@
 #include "platform/memory_file_io.h"
 #include "platform/memory_files.h"
 #include "platform/messages.h"
+#include "platform/pseudo_files.h"
+#include "platform/read_deadline.h"
 #include "platform/temp_files.h"
 
 namespace {
@@ -46,10 +48,8 @@ constexpr uint64_t kFreeSpaceCap = 0x7FFF8000u;
 bool Valid(FileHandle* h) { return h != nullptr && h != INVALID_FILE_HANDLE; }
 bool ClosedMode(FileHandle* h) { return h->memFile == nullptr && h->path != nullptr; }
 
-ssize_t ReadRetry(int fd, void* buffer, size_t length) {
-  ssize_t got;
-  do got = HostCallTable().read(fd, buffer, length); while (got < 0 && errno == EINTR);
-  return got;
+ssize_t ReadRetry(int fd, void* buffer, size_t length, uint32_t deadlineMs = 0) {
+  return ReadWithDeadline(deadlineMs, [&] { return HostCallTable().read(fd, buffer, length); });
 }
 ssize_t WriteRetry(int fd, const void* buffer, size_t length) {
   ssize_t put;
@@ -57,14 +57,15 @@ ssize_t WriteRetry(int fd, const void* buffer, size_t length) {
   return put;
 }
 
-// Reads in chunks of at most 32 KB. Returns 1 when the last host read succeeded.
-int ReadChunks(int fd, void* buffer, uint32_t length, uint32_t* count) {
+// Reads in chunks of at most 32 KB, each host read bounded by deadlineMs (0: none). Returns 1 when the
+// last host read succeeded.
+int ReadChunks(int fd, void* buffer, uint32_t length, uint32_t* count, uint32_t deadlineMs) {
   auto* out = static_cast<unsigned char*>(buffer);
   uint32_t total = 0;
   int result = 1;
   while (total < length) {
     uint32_t chunk = std::min(length - total, FILE_CHUNK_SIZE);
-    ssize_t got = ReadRetry(fd, out + total, chunk);
+    ssize_t got = ReadRetry(fd, out + total, chunk, deadlineMs);
     if (got < 0) {
       NoteFailedRead();
       result = 0;
@@ -243,7 +244,7 @@ FileHandle* OpenOnImage(FatVolume* volume, const FatPath& names, uint32_t access
     FatClose(file);
     return INVALID_FILE_HANDLE;
   }
-  *h = FileHandle{-1, nullptr, 0, nullptr, file, 0, 0};
+  *h = FileHandle{-1, nullptr, 0, nullptr, file, 0, 0, 0};
   return h;
 }
 
@@ -277,7 +278,7 @@ int MoveAcrossDrives(const char* oldPath, const char* newPath) {
 // Opens an entry its folder's listing has just seen, relative to the folder's handle, with no stat of
 // its own: the listing already left out folders, devices, pipes and dangling links. O_NONBLOCK: should a
 // pipe have taken the file's place since, the open does not wait for a writer.
-int OpenListed(const ListedObject& listed, int flags, uint64_t* listedSize) {
+int OpenListed(const ListedObject& listed, int flags, uint64_t* listedSize, bool* pseudo) {
   if (listed.entry->attributes & ATTR_DIRECTORY) return -1;
   const int folder = listed.FolderHandle();
   const std::string host = folder >= 0 ? std::string() : listed.HostPath();
@@ -301,11 +302,14 @@ int OpenListed(const ListedObject& listed, int flags, uint64_t* listedSize) {
   }
   ++gOpenCount;
   if (listedSize != nullptr) *listedSize = listed.entry->fullSize;
+  if (pseudo != nullptr) *pseudo = listed.folder->pseudo;
   return fd;
 }
 
-// DosOpen, telling the size its folder's listing saw when the file was opened straight from it.
-int OpenHostFile(const char* path, uint32_t access, uint32_t disposition, uint64_t* listedSize) {
+// DosOpen, telling the size its folder's listing saw when the file was opened straight from it, and
+// whether the file lies on a pseudo file system.
+int OpenHostFile(const char* path, uint32_t access, uint32_t disposition, uint64_t* listedSize,
+                 bool* pseudo = nullptr) {
   bool ok = false;
   int flags = OpenFlags(access, disposition, ok) | O_CLOEXEC;
   if (!ok || path == nullptr) return -1;
@@ -313,7 +317,7 @@ int OpenHostFile(const char* path, uint32_t access, uint32_t disposition, uint64
     ListedFoldersForget();  // what the listings saw may change now
   } else {
     ListedObject listed;
-    if (ListedFolderFind(path, listed)) return OpenListed(listed, flags, listedSize);
+    if (ListedFolderFind(path, listed)) return OpenListed(listed, flags, listedSize, pseudo);
   }
   std::string host;
   if (!DosToHost(path, host)) return -1;
@@ -339,6 +343,7 @@ int OpenHostFile(const char* path, uint32_t access, uint32_t disposition, uint64
     return -1;
   }
   ++gOpenCount;
+  if (pseudo != nullptr) *pseudo = exists && OnPseudoDevice(st.st_dev);
   return fd;
 }
 
@@ -435,7 +440,7 @@ FileHandle* FileCreate(const char* path, uint32_t access, uint32_t /*shareMode*/
         MemFree(h);
         return INVALID_FILE_HANDLE;
       }
-      *h = FileHandle{0, nullptr, 0, file, nullptr, 0, 0};
+      *h = FileHandle{0, nullptr, 0, file, nullptr, 0, 0, 0};
       return h;
     }
   }
@@ -443,14 +448,15 @@ FileHandle* FileCreate(const char* path, uint32_t access, uint32_t /*shareMode*/
   FatPath names;
   if (OnImageDrive(path, volume, names)) return OpenOnImage(volume, names, access, disposition);
   uint64_t listedSize = 0xFFFFFFFFFFFFFFFFull;
-  int fd = OpenHostFile(path, access, disposition, &listedSize);
+  bool pseudo = false;
+  int fd = OpenHostFile(path, access, disposition, &listedSize, &pseudo);
   if (fd < 0) return INVALID_FILE_HANDLE;
   auto* h = static_cast<FileHandle*>(MemAlloc(sizeof(FileHandle)));
   if (h == nullptr) {
     DosClose(fd);
     return INVALID_FILE_HANDLE;
   }
-  *h = FileHandle{fd, nullptr, 0, nullptr, nullptr, 0, 0};
+  *h = FileHandle{fd, nullptr, 0, nullptr, nullptr, 0, 0, pseudo ? PSEUDO_READ_DEADLINE_MS : 0};
   // Opened for reading from the listing: its size is known without asking the host again.
   if (listedSize != 0xFFFFFFFFFFFFFFFFull) {
     h->listedSize = listedSize;
@@ -479,7 +485,7 @@ int FileRead(FileHandle* h, void* buffer, uint32_t length, uint32_t* count, void
   if (h->fatFile != nullptr) return FatRead(h->fatFile, buffer, length, count);
   int fd = AcquireDescriptor(h, false);
   if (fd < 0) return 0;
-  int result = ReadChunks(fd, buffer, length, count);
+  int result = ReadChunks(fd, buffer, length, count, h->readDeadlineMs);
   ReleaseDescriptor(h, fd);
   return result;
 }
@@ -497,8 +503,9 @@ int FileReadAt(FileHandle* h, uint32_t offset, void* buffer, uint32_t length, ui
   while (total < length) {
     const uint32_t chunk = std::min(length - total, FILE_CHUNK_SIZE);
     ssize_t got;
-    do got = HostCallTable().pread(h->dosHandle, out + total, chunk, static_cast<off_t>(offset) + total);
-    while (got < 0 && errno == EINTR);
+    got = ReadWithDeadline(h->readDeadlineMs, [&] {
+      return HostCallTable().pread(h->dosHandle, out + total, chunk, static_cast<off_t>(offset) + total);
+    });
     if (got < 0) {
       NoteFailedRead();
       result = 0;
@@ -544,8 +551,9 @@ int FileReadPiecesAt(FileHandle* h, uint32_t offset, uint8_t* const* pieces, uin
       at += take;
     }
     ssize_t got;
-    do got = HostCallTable().preadv(h->dosHandle, vector, n, static_cast<off_t>(offset) + total);
-    while (got < 0 && errno == EINTR);
+    got = ReadWithDeadline(h->readDeadlineMs, [&] {
+      return HostCallTable().preadv(h->dosHandle, vector, n, static_cast<off_t>(offset) + total);
+    });
     if (got < 0) {
       NoteFailedRead();
       if (count != nullptr) *count = total;

@@ -15,6 +15,7 @@ struct FileHandle {
   FatFile* fatFile;      // a file on an image drive (platform/fat_volume.h); null otherwise
   uint64_t listedSize;   // the size the folder's listing saw, when sizeListed
   uint32_t sizeListed;   // 1 for a file opened for reading straight from its folder's listing
+  uint32_t readDeadlineMs;  // a file of a pseudo file system: each host read may wait this long (0: no limit)
 };
 
 // The invalid handle: every operation given it fails at once.

@@ -36,6 +36,7 @@ struct ListedFolder {
   std::vector<ListedEntry>* entries = nullptr;  // sorted by name after firstNamed dot entries
   size_t firstNamed = 0;   // "." and ".." come first and are never looked up
   bool registered = false;
+  bool pseudo = false;     // the folder lies on a pseudo file system: reads of its files are bounded
 };
 
 // An entry found by its DOS path.

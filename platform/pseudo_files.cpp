@@ -1,8 +1,11 @@
 // Pseudo file systems of the host, known by the type the kernel gives their mounts.
 #include "platform/pseudo_files.h"
 
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 
+#include <cstdio>
+#include <cstring>
 #include <set>
 
 #include "platform/dos_paths.h"
@@ -31,6 +34,35 @@ constexpr unsigned long kPseudoTypes[] = {
     0x6e736673,  // nsfs
 };
 
+// The same file systems by the names the mount table gives them.
+constexpr const char* kPseudoTypeNames[] = {
+    "proc",      "sysfs",    "devtmpfs", "devpts",  "cgroup",     "cgroup2", "securityfs", "debugfs",
+    "tracefs",   "pstore",   "bpf",      "mqueue",  "hugetlbfs",  "configfs", "fusectl",   "binfmt_misc",
+    "autofs",    "efivarfs", "selinuxfs", "rpc_pipefs", "nsfs"};
+
+// The devices of the pseudo file systems mounted when it was first asked (/proc/self/mountinfo:
+// "ID PARENT MAJOR:MINOR ROOT POINT OPTIONS... - TYPE SOURCE ...").
+const std::set<dev_t>& PseudoDevices() {
+  static const std::set<dev_t> devices = [] {
+    std::set<dev_t> found;
+    FILE* table = std::fopen("/proc/self/mountinfo", "re");
+    if (table == nullptr) return found;
+    char line[8192];
+    while (std::fgets(line, sizeof line, table) != nullptr) {
+      unsigned major = 0, minor = 0;
+      const char* dash = std::strstr(line, " - ");
+      char type[256];
+      if (std::sscanf(line, "%*s %*s %u:%u", &major, &minor) != 2 || dash == nullptr ||
+          std::sscanf(dash + 3, "%255s", type) != 1)
+        continue;
+      if (IsPseudoFileSystemType(type)) found.insert(makedev(major, minor));
+    }
+    std::fclose(table);
+    return found;
+  }();
+  return devices;
+}
+
 std::vector<LeftOutEntry> gLeftOut;  // in the order they were met
 std::set<std::string> gNoted;        // host paths already noted: a folder listed twice names them once
 
@@ -44,6 +76,17 @@ bool OnPseudoFileSystem(const char* dosPath) {
   for (unsigned long type : kPseudoTypes)
     if (static_cast<unsigned long>(fs.f_type) == type) return true;
   return false;
+}
+
+bool IsPseudoFileSystemType(const char* type) {
+  for (const char* name : kPseudoTypeNames)
+    if (std::strcmp(name, type) == 0) return true;
+  return false;
+}
+
+bool OnPseudoDevice(dev_t device) {
+  if (major(device) != 0) return false;
+  return PseudoDevices().count(device) != 0;
 }
 
 std::vector<LeftOutEntry> TakeLeftOutEntries() {

@@ -3,11 +3,18 @@
 // and the directory search leaves their mount points out of every walk, as it leaves out devices,
 // pipes and sockets; what it left out is kept here for the walk to name.
 #pragma once
+#include <sys/types.h>
+
 #include <string>
 #include <vector>
 
 // True when the file or folder at a DOS path lies on a pseudo file system of the host.
 bool OnPseudoFileSystem(const char* dosPath);
+// True for the type name the mount table gives a pseudo file system ("proc", "sysfs", ...).
+bool IsPseudoFileSystemType(const char* type);
+// True when a file or folder on this device (its st_dev) lies on a pseudo file system. Devices with a
+// major number are disks and never are; for the others the mount table is read once, on first need.
+bool OnPseudoDevice(dev_t device);
 
 // Why the directory search left an entry out.
 enum class LeftOutKind {

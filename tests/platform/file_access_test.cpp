@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -361,6 +362,29 @@ TEST_F(FileAccess, PipesAndDevicesAreRefusedWithoutOpeningThem) {
     EXPECT_EQ(OpenReadWrite(path, OPEN_ALWAYS_FILE), INVALID_FILE_HANDLE) << path;
     EXPECT_EQ(gOpenCalls, 0) << path;
   }
+}
+
+// A read that waits inside the kernel whatever the open asked for (as a sysfs file whose handler waits
+// for an event; here a pipe with its writer open and no data) ends at its deadline as a read that would
+// block; data that is there is still read at once under the same deadline.
+TEST_F(FileAccess, AReadOfAPseudoFileThatWaitsEndsAtItsDeadline) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  FileHandle h{ends[0], nullptr, 0, nullptr, nullptr, 0, 0, 200};
+  char buffer[16];
+  uint32_t count = 7;
+  TakeReadWouldBlock();
+  alarm(30);  // without its deadline the read would wait for ever: the test ends rather than hangs
+  EXPECT_EQ(FileRead(&h, buffer, sizeof buffer, &count, nullptr), 0);
+  alarm(0);
+  EXPECT_EQ(count, 0u);
+  EXPECT_TRUE(TakeReadWouldBlock());
+  ASSERT_EQ(write(ends[1], "ready", 5), 5);
+  EXPECT_EQ(FileRead(&h, buffer, 5, &count, nullptr), 1);
+  EXPECT_EQ(std::string(buffer, count), "ready");
+  EXPECT_FALSE(TakeReadWouldBlock());
+  close(ends[0]);
+  close(ends[1]);
 }
 
 TEST_F(FileAccess, TooManyOpenFilesIsTheOnlyOpenErrorShown) {
