@@ -1,8 +1,6 @@
 // The README's examples that need a terminal, run as written on a tmux screen of the test's own. A
 // block marked "<!-- readme-screen-test: NAME -->" runs from the top of a scratch folder that holds a
 // copy of the package (build/dist); the keys of its case lead it to its end.
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -12,8 +10,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-const fs::path kDist = fs::path(ZOR_BUILD_DIR).parent_path() / "dist";
 
 // The indented lines of the README block marked with this name, without their indent.
 std::string MarkedScreenBlock(const std::string& name) {
@@ -35,16 +31,18 @@ std::string MarkedScreenBlock(const std::string& name) {
 
 // The launcher example: the shell opens on the named folder, "Scan now" runs the scanner on it (the
 // package's own files: nothing found) and the launcher ends with the scanner's status.
-TEST(ReadmeScreens, TheLauncherExampleScansTheFolderItNames) {
-  if (system("tmux -V >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is not installed";
-  if (!fs::exists(kDist / "zorshell-scan")) GTEST_SKIP() << "the package folder is made by scripts/build";
+using ReadmeScreens = ScreenTest;
+
+TEST_F(ReadmeScreens, TheLauncherExampleScansTheFolderItNames) {
+  const fs::path dist = ScreenSession::PackageFolder();
+  if (!fs::exists(dist / "zorshell-scan")) GTEST_SKIP() << "the package folder is made by scripts/build";
   std::string block = MarkedScreenBlock("zorshell-scan");
   ASSERT_NE(block, "") << "no README block marked zorshell-scan";
   ASSERT_EQ(block.find('\n'), block.size() - 1) << "one command line expected:\n" << block;
   block.pop_back();
   ScreenSession s("");
   fs::create_directories(fs::path(s.folder()) / "build");
-  fs::copy(kDist, fs::path(s.folder()) / "build/dist", fs::copy_options::recursive);
+  fs::copy(dist, fs::path(s.folder()) / "build/dist", fs::copy_options::recursive);
   // In a subshell, so that the block's "cd" leaves the session's exit status where it is looked for.
   ASSERT_TRUE(s.StartCommand("(" + block + ")"));
   std::string dosFolder = "C:" + (fs::path(s.folder()) / "build/dist").string();
