@@ -110,6 +110,34 @@ bool PositionFile(CachedFile* h, uint32_t offset) {
   return true;
 }
 
+// Makes a cut that was put off: the platform file ends at hostLength again. Returns: true on success or
+// when none was pending; on failure it stays pending.
+bool MakePendingCut(CachedFile* h) {
+  if (!h->staleEnd) return true;
+  if (!PositionFile(h, h->hostLength) || FileSetEnd(h->file) != 1) return false;
+  h->staleEnd = 0;
+  return true;
+}
+
+// Before a host read of h's file up to end: a cut put off below end is made first, so no byte left from
+// before is read. Returns: false when that cut failed.
+bool ReadableUpTo(CachedFile* h, uint64_t end) {
+  return !h->staleEnd || end <= h->hostLength || MakePendingCut(h);
+}
+
+// Follows the platform file's length after a write that reached end (ok), or one that failed and may
+// have reached as far as end: then the length is no longer known, or a pending cut covers all of it.
+void NoteWrite(CachedFile* h, uint32_t end, bool ok) {
+  if (h->hostLength == CACHE_POS_UNKNOWN) return;
+  if (!ok) {
+    if (h->staleEnd) h->staleEnd = std::max(h->staleEnd, end);
+    else h->hostLength = CACHE_POS_UNKNOWN;
+    return;
+  }
+  if (end > h->hostLength) h->hostLength = end;
+  if (h->staleEnd && h->hostLength >= h->staleEnd) h->staleEnd = 0;
+}
+
 // Most pages one write-back call takes (the platform moves that many pieces in one host call).
 constexpr uint32_t kWriteRunLimit = 64;
 
@@ -126,7 +154,12 @@ uint32_t WriteRun(PageSlot* const* run, uint32_t n) {
   assert(n >= 1 && n <= kWriteRunLimit && run[0]->dirty && h != nullptr);
   const uint32_t start = run[0]->offset;
   const uint32_t length = (n - 1) * CACHE_PAGE_SIZE + BytesBeforeLength(h, run[n - 1]->offset);
-  if (!PositionFile(h, start)) return 0;
+  // Writing past the length the file should have pads the gap: left-over bytes must not stand in for it.
+  if (h->staleEnd && start > h->hostLength && !MakePendingCut(h)) return 0;
+  if (!PositionFile(h, start)) {
+    NoteWrite(h, start, false);
+    return 0;
+  }
   uint32_t put = 0;
   bool ok;
   if (n == 1) {
@@ -137,6 +170,7 @@ uint32_t WriteRun(PageSlot* const* run, uint32_t n) {
     ok = FileWritePieces(h->file, pieces, n, CACHE_PAGE_SIZE, length, &put) == 1 && put == length;
   }
   h->filePos = ok ? start + length : CACHE_POS_UNKNOWN;
+  NoteWrite(h, start + length, ok);
   return ok ? n : std::min(put / CACHE_PAGE_SIZE, n - 1);
 }
 
@@ -228,7 +262,9 @@ PageSlot* GetPage(CachedFile* h, uint32_t offset, bool forWrite) {
       // that only finds the end of a short file.
       uint32_t count = 0;
       const uint32_t want = std::min<uint32_t>(CACHE_PAGE_SIZE, h->size - offset);
-      const int read = FileReadAt(h->file, offset, slot->buffer, want, &count);
+      const int read = ReadableUpTo(h, static_cast<uint64_t>(offset) + want)
+                           ? FileReadAt(h->file, offset, slot->buffer, want, &count)
+                           : 0;
       h->filePos = CACHE_POS_UNKNOWN;  // where the platform file stands now is its own affair
       if (read != 1) {
         ReleaseSlot(slot);
@@ -270,7 +306,8 @@ void LoadMissingRuns(CachedFile* h, uint32_t count) {
       const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(n) * CACHE_PAGE_SIZE,
                                                                      h->size - offsets[0]));
       uint32_t got = 0;
-      const bool read = !failed && FileReadPiecesAt(h->file, offsets[0], pieces, n, CACHE_PAGE_SIZE, want, &got) == 1;
+      const bool read = !failed && ReadableUpTo(h, static_cast<uint64_t>(offsets[0]) + want) &&
+                        FileReadPiecesAt(h->file, offsets[0], pieces, n, CACHE_PAGE_SIZE, want, &got) == 1;
       h->filePos = CACHE_POS_UNKNOWN;
       for (uint32_t i = 0; i < n; ++i) {
         const uint32_t before = i * CACHE_PAGE_SIZE;
@@ -326,15 +363,38 @@ int FlushHandle(CachedFile* h, bool release) {
   return h->writeError ? 0 : 1;
 }
 
-// Positions the platform file at the handle's length and cuts it there.
-bool CutAtLength(CachedFile* h) {
-  return PositionFile(h, h->size) && FileSetEnd(h->file) == 1;
+// Cuts the platform file at the handle's length. A file that ends there already is left alone; with
+// putOff, a cut that only shrinks a file the handle created is put off: the next entry written into a
+// temporary file then goes over the pages of the last one instead of the host freeing and allocating
+// them again. Returns: true on success.
+bool CutAtLength(CachedFile* h, bool putOff) {
+  if (h->hostLength != CACHE_POS_UNKNOWN && h->size <= h->hostLength) {
+    if (h->size == h->hostLength && !h->staleEnd) return true;
+    if (putOff) {
+      if (!h->staleEnd) h->staleEnd = h->hostLength;
+      h->hostLength = h->size;
+      return true;
+    }
+  }
+  // Growing pads from the length the file should have, never over bytes left from before.
+  if (h->staleEnd && h->size > h->hostLength && !MakePendingCut(h)) return false;
+  const bool ok = PositionFile(h, h->size) && FileSetEnd(h->file) == 1;
+  if (ok) {
+    h->staleEnd = 0;
+    h->hostLength = h->created ? h->size : CACHE_POS_UNKNOWN;
+  } else if (!h->staleEnd) {
+    h->hostLength = CACHE_POS_UNKNOWN;
+  }
+  return ok;
 }
 
 }  // namespace
 
 CachedFile* CacheOpen(const char* path, uint32_t access, uint32_t share, uint32_t creation) {
   if (!path || !EnsureCache()) return CACHE_INVALID;
+  // The file may be one another handle has open: what that one put off must not show through this one.
+  for (const CachedFile* other : OpenHandles())
+    if (!MakePendingCut(const_cast<CachedFile*>(other))) return CACHE_INVALID;
   FileHandle* f = FileCreate(path, access | ACCESS_READ, share, nullptr, creation, 0, nullptr);
   if (f == nullptr || f == INVALID_FILE_HANDLE) return CACHE_INVALID;
   CachedFile* h = new (std::nothrow) CachedFile;
@@ -353,6 +413,9 @@ CachedFile* CacheOpen(const char* path, uint32_t access, uint32_t share, uint32_
   h->writeError = 0;
   h->file = f;
   h->filePos = 0;  // a file opens at its start
+  h->created = creation == CREATE_ALWAYS_FILE || creation == CREATE_NEW_FILE ? 1 : 0;
+  h->hostLength = h->created && high == 0 && h->size == 0 ? 0 : CACHE_POS_UNKNOWN;
+  h->staleEnd = 0;
   h->kind = CACHE_KIND_PLATFORM;
   h->tag = CACHE_FILE_TAG;
   OpenHandles().push_back(h);
@@ -363,7 +426,7 @@ CachedFile* CacheOpen(const char* path, uint32_t access, uint32_t share, uint32_
 int CacheClose(CachedFile* h) {
   if (!IsLive(h)) return 0;
   int ok = cache ? FlushHandle(h, true) : (h->writeError ? 0 : 1);
-  if (h->sizeChanged && !CutAtLength(h)) ok = 0;
+  if ((h->sizeChanged || h->staleEnd) && !CutAtLength(h, false)) ok = 0;
   if (FileClose(h->file) != 1) ok = 0;
   h->tag = 0;  // a stale copy of the pointer is rejected from now on
   std::vector<const CachedFile*>& open = OpenHandles();
@@ -457,7 +520,7 @@ int CacheTruncate(CachedFile* h) {
   h->size = h->position;
   h->sizeChanged = 1;
   int ok = cache ? FlushHandle(h, false) : (h->writeError ? 0 : 1);
-  if (!CutAtLength(h)) ok = 0;
+  if (!CutAtLength(h, true)) ok = 0;
   assert(CacheCheckInvariants());
   return ok;
 }
@@ -465,6 +528,7 @@ int CacheTruncate(CachedFile* h) {
 int CacheFlush(CachedFile* h) {
   if (!IsLive(h)) return 0;
   int ok = cache ? FlushHandle(h, false) : (h->writeError ? 0 : 1);
+  if (!MakePendingCut(h)) ok = 0;
   assert(CacheCheckInvariants());
   return ok;
 }
@@ -484,6 +548,9 @@ void CacheRelease() {
 }
 
 int CacheCheckInvariants() {
+  // A cut is put off only on a file of known length, and only to a shorter one.
+  for (const CachedFile* h : OpenHandles())
+    if (h->staleEnd && (!h->created || h->hostLength == CACHE_POS_UNKNOWN || h->hostLength >= h->staleEnd)) return 0;
   if (!cache) return 1;
   int seen = 0;
   bool freeMet = false;

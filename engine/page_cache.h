@@ -2,8 +2,10 @@
 //
 // Pages are kept on one list, most recently used first; used slots form the front, free slots the rest.
 // Dirty pages reach the file when their slot is reused, when the handle is flushed, truncated or closed,
-// and once right after the first write call on the handle. The cache is allocated by the first open and
-// freed by CacheRelease (EngineRelease).
+// and once right after the first write call on the handle. A cut that only shrinks a file the handle
+// created is put off while the handle stays open (a temporary file emptied for every entry is written over in place); the
+// bytes behind the length are never read, and the cut is made before anything else could see them. The
+// cache is allocated by the first open and freed by CacheRelease (EngineRelease).
 #pragma once
 #include <cstdint>
 
@@ -25,6 +27,11 @@ struct CachedFile {
   uint32_t writeError;   // 1 when writing a page back failed (sticky: flush, truncate and close fail)
   FileHandle* file;      // the platform file
   uint32_t filePos;      // where the platform file is positioned, CACHE_POS_UNKNOWN when not known
+  uint32_t created;      // 1 when the open created the file (a temporary file): its cuts may be put off
+  uint32_t hostLength;   // the platform file's length as writes and cuts left it; CACHE_POS_UNKNOWN when
+                         // not known or not followed (a file the open did not create)
+  uint32_t staleEnd;     // 0, or where the platform file still ends after a cut was put off: its bytes
+                         // from hostLength on are left from before and are never read
   uint32_t kind;         // CACHE_KIND_PLATFORM
   uint32_t tag;          // CACHE_FILE_TAG while the handle is open
 };
@@ -33,8 +40,10 @@ constexpr uint32_t CACHE_POS_UNKNOWN = 0xFFFFFFFFu;
 
 inline CachedFile* const CACHE_INVALID = reinterpret_cast<CachedFile*>(static_cast<intptr_t>(-1));
 
-// Opens a file; read access is always added to access. Arguments as FileCreate takes them.
-// Returns: the handle, or CACHE_INVALID when the file cannot be opened or memory is short.
+// Opens a file; read access is always added to access. Arguments as FileCreate takes them. Cuts that
+// other handles put off are made first (the file may be one of theirs).
+// Returns: the handle, or CACHE_INVALID when the file cannot be opened, memory is short or a put-off cut
+// fails.
 CachedFile* CacheOpen(const char* path, uint32_t access, uint32_t share, uint32_t creation);
 
 // Writes back and frees the handle's pages, cuts the file at its length when it changed, closes it.
@@ -57,12 +66,14 @@ uint32_t CacheSeek(CachedFile* h, int32_t offset, uint32_t origin);
 // Returns: the logical length; CACHE_SEEK_ERROR on a bad handle.
 uint32_t CacheSize(CachedFile* h);
 
-// Sets the length to the position, releasing every page from there on and cutting the file.
+// Sets the length to the position, releasing every page from there on and cutting the file (on a file the
+// handle created, a cut that only shrinks it is put off until a flush, a close, another open or a write or read beyond the length).
 // Returns: 1 on success; 0 when a write-back or the cut failed, or on a bad handle.
 int CacheTruncate(CachedFile* h);
 
-// Writes back the handle's dirty pages (pages at or after the length are released unwritten).
-// Returns: 1 on success; 0 when a write-back failed now or earlier, or on a bad handle.
+// Writes back the handle's dirty pages (pages at or after the length are released unwritten) and makes
+// a cut that was put off, so the file holds what the handle shows.
+// Returns: 1 on success; 0 when a write-back or the cut failed now or earlier, or on a bad handle.
 int CacheFlush(CachedFile* h);
 
 // Deletes a file (memory files too).

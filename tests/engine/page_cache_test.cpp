@@ -458,6 +458,112 @@ TEST_F(PageCacheTest, AWriteBackFailingInTheMiddleLosesOnlyThePageItStoppedIn) {
   }
 }
 
+// Host cuts of the file, counted.
+int gCuts = 0;
+int CountedCut(int fd, off_t length) {
+  ++gCuts;
+  return HostCallDefaults().ftruncate(fd, length);
+}
+
+// A temporary file emptied for every entry: the cut of an empty file costs no host call, a cut that only
+// shrinks it is put off (the next entry goes over the last one's pages), and what the handle shows never
+// includes a byte of an earlier entry; a flush, a close or another open makes the cut.
+TEST_F(PageCacheTest, ACreatedFileEmptiedForEveryEntryIsCutOnlyWhenItMustShow) {
+  const std::string big = Pattern((CACHE_SLOT_COUNT + 40) * PAGE + 99, 3), small = Pattern(3 * PAGE + 5, 4);
+  const std::string path = dir.Dos("entry.tmp");
+  CachedFile* h = CacheOpen(path.c_str(), ACCESS_READ | ACCESS_WRITE, SHARE_READ, CREATE_ALWAYS_FILE);
+  ASSERT_NE(h, CACHE_INVALID);
+  ScopedHostCall<decltype(HostCalls::ftruncate)> cuts(&HostCalls::ftruncate, CountedCut);
+  gCuts = 0;
+  uint32_t done = 0;
+  auto entry = [&](const std::string& data) {
+    ASSERT_EQ(CacheSeek(h, 0, SEEK_FROM_BEGIN), 0u);
+    ASSERT_EQ(CacheTruncate(h), 1);
+    ASSERT_EQ(CacheWrite(h, data.data(), static_cast<uint32_t>(data.size()), &done), 1);
+    ASSERT_EQ(CacheSize(h), data.size());
+    EXPECT_EQ(ReadAll(h), data);
+  };
+  entry(big);
+  entry(small);
+  EXPECT_EQ(gCuts, 0) << "nothing cut while the file is only written over";
+  entry(big);
+  entry(small);
+  ASSERT_EQ(CacheFlush(h), 1);
+  EXPECT_EQ(gCuts, 1);
+  EXPECT_EQ(dir.Read("entry.tmp"), small);
+  entry(big);
+  entry(small);
+  CachedFile* other = CacheOpen(path.c_str(), ACCESS_READ, SHARE_READ, OPEN_EXISTING_FILE);
+  ASSERT_NE(other, CACHE_INVALID);
+  EXPECT_EQ(gCuts, 2);
+  EXPECT_EQ(CacheSize(other), 0u) << "the short entry is still in the cache; nothing of the long one shows";
+  EXPECT_EQ(CacheClose(other), 1);
+  entry(big);
+  ASSERT_EQ(CacheSeek(h, 0, SEEK_FROM_BEGIN), 0u);
+  ASSERT_EQ(CacheTruncate(h), 1);
+  EXPECT_EQ(CacheClose(h), 1);
+  EXPECT_EQ(gCuts, 3);
+  EXPECT_EQ(dir.Read("entry.tmp"), "");
+}
+
+// The same steps on a file the handle created (whose cuts are put off) and on one it opened (cut at
+// once) read the same and leave the same file: gaps written past the length are padded as before, never
+// filled with what an earlier, longer content left behind.
+TEST_F(PageCacheTest, PutOffCutsReadAndWriteAsCutsMadeAtOnce) {
+  struct Step {
+    char op;        // 'w' write the text at, 't' truncate at, 'r' read a page at, 'f' flush
+    uint32_t at;
+    const char* text;
+  };
+  const uint32_t far = (CACHE_SLOT_COUNT + 10) * PAGE;
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"shorter entry", {{'w', 0, nullptr}, {'t', 0, ""}, {'w', 0, "short"}}},
+      {"gap past the cut length",
+       {{'w', 0, nullptr}, {'t', 100, ""}, {'w', 3 * PAGE + 5, "END"}, {'r', PAGE, ""}, {'r', 2 * PAGE, ""}}},
+      {"gap written back before any read", {{'w', 0, nullptr}, {'t', 100, ""}, {'w', 3 * PAGE + 5, "END"}, {'f', 0, ""}}},
+      {"read past the cut length", {{'w', 0, nullptr}, {'t', 0, ""}, {'w', 2 * PAGE, "x"}, {'r', 0, ""}}},
+      {"grown by truncating past the end", {{'w', 0, nullptr}, {'t', 10, ""}, {'t', 5 * PAGE, ""}, {'r', 4 * PAGE, ""}}},
+      {"cut again lower, then flushed", {{'w', 0, nullptr}, {'t', 9 * PAGE, ""}, {'t', 50, ""}, {'f', 0, ""}, {'w', 60, "y"}}},
+      {"far gap after the cut", {{'w', 0, nullptr}, {'t', 0, ""}, {'w', far, "tail"}, {'r', PAGE, ""}}},
+  };
+  const std::string fill = Pattern((CACHE_SLOT_COUNT + 20) * PAGE, 6);  // 'w' without text: this, from 0
+  for (const auto& c : cases) {
+    std::string seen[2], disk[2];
+    for (int created = 0; created < 2; ++created) {
+      const std::string name = created ? "made.tmp" : "opened.tmp";
+      CachedFile* h = created ? CacheOpen(dir.Dos(name).c_str(), ACCESS_READ | ACCESS_WRITE, SHARE_READ, CREATE_ALWAYS_FILE)
+                              : OpenRW(dir.Write(name, ""));
+      ASSERT_NE(h, CACHE_INVALID);
+      uint32_t done = 0;
+      for (const Step& s : c.steps) {
+        ASSERT_EQ(CacheSeek(h, static_cast<int32_t>(s.at), SEEK_FROM_BEGIN), s.at);
+        if (s.op == 'w') {
+          const std::string data = s.text ? s.text : fill;
+          ASSERT_EQ(CacheWrite(h, data.data(), static_cast<uint32_t>(data.size()), &done), 1) << c.what;
+        } else if (s.op == 't') {
+          ASSERT_EQ(CacheTruncate(h), 1) << c.what;
+        } else if (s.op == 'f') {
+          ASSERT_EQ(CacheFlush(h), 1) << c.what;
+        } else {
+          std::string page(PAGE, '?');
+          ASSERT_EQ(CacheRead(h, page.data(), PAGE, &done), 1) << c.what;
+          seen[created] += page.substr(0, done) + "|";
+        }
+        seen[created] += std::to_string(CacheSize(h)) + ";";
+      }
+      seen[created] += ReadAll(h);
+      EXPECT_EQ(CacheCheckInvariants(), 1) << c.what;
+      EXPECT_EQ(CacheClose(h), 1) << c.what;
+      disk[created] = dir.Read(name);
+    }
+    EXPECT_EQ(seen[1], seen[0]) << c.what;
+    EXPECT_EQ(disk[1], disk[0]) << c.what;
+  }
+}
+
 }  // namespace
 
 namespace {
