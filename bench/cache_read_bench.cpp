@@ -1,7 +1,8 @@
 // Measures reading a large file through the page cache (sequentially and with the seek pattern of base
 // code: head, tail, scattered pages) beside a plain read loop over the same file, in MB/s; and writing
 // one of that size through it as a container's entry is written into its temporary file (32 KB pieces,
-// then cut to nothing for the next entry) beside plain 32 KB writes.
+// then cut to nothing for the next entry), and four entries of a quarter of it one after the other,
+// beside plain 32 KB writes with a cut before each entry.
 //
 // Usage: cache_read_bench [megabytes (default 64)] [folder (default /tmp)]
 #include <fcntl.h>
@@ -135,34 +136,40 @@ double CachedPattern(const std::string& dos, const std::vector<Access>& list, ui
   return total / 1048576.0 / s;
 }
 
-// An entry written front to back in 32 KB pieces into an emptied file, flushed, and the file emptied again.
-double CachedEntryWrite(const std::string& dos, size_t bytes) {
+// Entries written front to back in 32 KB pieces into one temporary file, which is emptied before each,
+// as the archive loop does; the file is closed at the end (its last cut included).
+double CachedEntryWrite(const std::string& dos, size_t bytes, int entries) {
   CachedFile* h = CacheOpen(dos.c_str(), ACCESS_READ | ACCESS_WRITE, SHARE_READ, CREATE_ALWAYS_FILE);
   if (h == CACHE_INVALID) return 0;
   std::vector<unsigned char> piece(32768, 0x5A);
   auto t = Clock::now();
   uint32_t put = 0;
-  for (size_t done = 0; done < bytes; done += piece.size())
-    if (CacheWrite(h, piece.data(), static_cast<uint32_t>(piece.size()), &put) != 1) break;
-  CacheFlush(h);
+  for (int e = 0; e < entries; ++e) {
+    CacheSeek(h, 0, SEEK_FROM_BEGIN);
+    CacheTruncate(h);
+    for (size_t done = 0; done < bytes; done += piece.size())
+      if (CacheWrite(h, piece.data(), static_cast<uint32_t>(piece.size()), &put) != 1) break;
+  }
   CacheSeek(h, 0, SEEK_FROM_BEGIN);
   CacheTruncate(h);
-  double s = Seconds(t);
   CacheClose(h);
-  return bytes / 1048576.0 / s;
+  return entries * (bytes / 1048576.0) / Seconds(t);
 }
 
-double PlainEntryWrite(const std::string& host, size_t bytes) {
+// The same with plain 32 KB writes and a host cut before each entry.
+double PlainEntryWrite(const std::string& host, size_t bytes, int entries) {
   int fd = open(host.c_str(), O_CREAT | O_TRUNC | O_RDWR, 0644);
   if (fd < 0) return 0;
   std::vector<unsigned char> piece(32768, 0x5A);
   auto t = Clock::now();
-  for (size_t done = 0; done < bytes; done += piece.size())
-    if (write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+  for (int e = 0; e < entries; ++e) {
+    if (ftruncate(fd, 0) != 0 || lseek(fd, 0, SEEK_SET) != 0) break;
+    for (size_t done = 0; done < bytes; done += piece.size())
+      if (write(fd, piece.data(), piece.size()) != static_cast<ssize_t>(piece.size())) break;
+  }
   if (ftruncate(fd, 0) != 0) return 0;
-  double s = Seconds(t);
   close(fd);
-  return bytes / 1048576.0 / s;
+  return entries * (bytes / 1048576.0) / Seconds(t);
 }
 
 }  // namespace
@@ -191,8 +198,10 @@ int main(int argc, char** argv) {
   const std::string outHost = host + ".out";
   std::string outDos;
   if (HostToDos(outHost.c_str(), outDos)) {
-    std::printf("%-28s %10.1f MB/s\n", "plain write, 32 KB, cut", PlainEntryWrite(outHost, megabytes << 20));
-    std::printf("%-28s %10.1f MB/s\n", "page cache, entry write", CachedEntryWrite(outDos, megabytes << 20));
+    std::printf("%-28s %10.1f MB/s\n", "plain write, 32 KB, cut", PlainEntryWrite(outHost, megabytes << 20, 1));
+    std::printf("%-28s %10.1f MB/s\n", "page cache, entry write", CachedEntryWrite(outDos, megabytes << 20, 1));
+    std::printf("%-28s %10.1f MB/s\n", "plain, 4 entries, cut each", PlainEntryWrite(outHost, megabytes << 18, 4));
+    std::printf("%-28s %10.1f MB/s\n", "page cache, 4 entries", CachedEntryWrite(outDos, megabytes << 18, 4));
     unlink(outHost.c_str());
   }
   std::printf("(checksum %llu)\n", static_cast<unsigned long long>(sum));

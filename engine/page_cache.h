@@ -84,7 +84,7 @@ int CacheRemove(const char* path);
 void CacheRelease();
 
 // Checks the cache's invariants (list shape, used slots before free ones, owners are live handles, no page
-// cached twice, dirty slots are used). Returns: 1 when they hold (also when there is no cache), else 0.
+// cached twice, dirty slots are used; a cut is put off only on a created file, to a shorter known length). Returns: 1 when they hold (also when there is no cache), else 0.
 int CacheCheckInvariants();
 
 // Number of slots the handle owns now (0 for a bad handle or without a cache); for tests and benchmarks.
