@@ -518,6 +518,27 @@ int FileReadAt(FileHandle* h, uint32_t offset, void* buffer, uint32_t length, ui
   return result;
 }
 
+namespace {
+
+constexpr uint32_t kMostPieces = 64;  // pieces one vectored host call moves
+
+// The pieces of a run of equal-sized buffers from byte `from` on (the first one entered part of the way)
+// to byte `length`, at most kMostPieces of them. Returns: their number.
+int PiecesFrom(const uint8_t* const* pieces, uint32_t pieceSize, uint32_t from, uint32_t length,
+               struct iovec* vector) {
+  int n = 0;
+  for (uint32_t at = from; at < length && n < static_cast<int>(kMostPieces); ++n) {
+    const uint32_t index = at / pieceSize, inside = at % pieceSize;
+    const uint32_t take = std::min(pieceSize - inside, length - at);
+    vector[n].iov_base = const_cast<uint8_t*>(pieces[index]) + inside;
+    vector[n].iov_len = take;
+    at += take;
+  }
+  return n;
+}
+
+}  // namespace
+
 int FileReadPiecesAt(FileHandle* h, uint32_t offset, uint8_t* const* pieces, uint32_t pieceCount, uint32_t pieceSize,
                      uint32_t length, uint32_t* count) {
   if (count != nullptr) *count = 0;
@@ -538,18 +559,9 @@ int FileReadPiecesAt(FileHandle* h, uint32_t offset, uint8_t* const* pieces, uin
     if (count != nullptr) *count = total;
     return result;
   }
-  constexpr uint32_t kMostPieces = 64;
   while (total < length) {
-    // The pieces from where the last host read stopped, the first one entered part of the way.
     struct iovec vector[kMostPieces];
-    int n = 0;
-    for (uint32_t at = total; at < length && n < static_cast<int>(kMostPieces); ++n) {
-      const uint32_t index = at / pieceSize, inside = at % pieceSize;
-      const uint32_t take = std::min(pieceSize - inside, length - at);
-      vector[n].iov_base = pieces[index] + inside;
-      vector[n].iov_len = take;
-      at += take;
-    }
+    const int n = PiecesFrom(pieces, pieceSize, total, length, vector);
     ssize_t got;
     got = ReadWithDeadline(h->readDeadlineMs, [&] {
       return HostCallTable().preadv(h->dosHandle, vector, n, static_cast<off_t>(offset) + total);
@@ -600,19 +612,10 @@ int FileWritePieces(FileHandle* h, const uint8_t* const* pieces, uint32_t pieceC
   }
   int fd = AcquireDescriptor(h, true);
   if (fd < 0) return 0;
-  constexpr uint32_t kMostPieces = 64;
   int result = 1;
   while (total < length) {
-    // The pieces from where the last host write stopped, the first one entered part of the way.
     struct iovec vector[kMostPieces];
-    int n = 0;
-    for (uint32_t at = total; at < length && n < static_cast<int>(kMostPieces); ++n) {
-      const uint32_t index = at / pieceSize, inside = at % pieceSize;
-      const uint32_t take = std::min(pieceSize - inside, length - at);
-      vector[n].iov_base = const_cast<uint8_t*>(pieces[index]) + inside;
-      vector[n].iov_len = take;
-      at += take;
-    }
+    const int n = PiecesFrom(pieces, pieceSize, total, length, vector);
     ssize_t put;
     do put = HostCallTable().writev(fd, vector, n); while (put < 0 && errno == EINTR);
     if (put <= 0) {  // nothing written is a full disk as well, not a reason to try forever
